@@ -1,0 +1,123 @@
+#include "config/config_store.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <span>
+
+#include "config/config_record.h"
+#include "config/legacy_config.h"
+#include "config/machine_presets.h"
+#include "config/unit_conversion.h"
+#include "platform/atomic_file.h"
+
+namespace vantor {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::span<const std::uint8_t, kConfigRecordSize> recordAt(const Bytes& file, std::size_t index) {
+    return std::span<const std::uint8_t, kConfigRecordSize>(file.data() + index * kConfigRecordSize,
+                                                            kConfigRecordSize);
+}
+
+}  // namespace
+
+ConfigStore::ConfigStore(std::filesystem::path programFolder, OperatorInterface& operatorInterface)
+    : programFolder_(std::move(programFolder)), operator_(operatorInterface) {}
+
+std::vector<std::uint8_t> ConfigStore::readFile() const {
+    std::ifstream in(filePath(), std::ios::binary);
+    if (!in)
+        throw ConfigFileError("Cannot open " + filePath().string() + ": " + std::strerror(errno));
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw ConfigFileError("Cannot read " + filePath().string());
+    return bytes;
+}
+
+void ConfigStore::writeFile(const std::vector<std::uint8_t>& bytes) const {
+    const std::string error = replaceFileContents(filePath(), bytes);
+    if (!error.empty()) throw ConfigFileError("The configuration was not saved. " + error);
+}
+
+void ConfigStore::loadConfig() {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(filePath(), error);
+    if (error || size < kMinimumUsableSize) {
+        int preset = operator_.chooseMachinePreset();
+        if (preset < kFirstMachinePreset || preset > kLastMachinePreset) preset = 2;
+        applyMachinePreset(preset);
+    }
+
+    const Bytes file = readFile();
+    if (file.size() < kConfigRecordSize)
+        throw ConfigFileError(filePath().string() + " is too short to hold a configuration");
+    config = decodeConfigRecord(recordAt(file, 0));
+    rebuildAxisTables();
+    applyLoadFixups(config);
+}
+
+void ConfigStore::saveConfig() {
+    const ConfigRecordBytes record1 = encodeConfigRecord(config);
+    // Record 2 is converted from record 1 as stored, not from memory.
+    MachineConfig other = decodeConfigRecord(record1);
+    convertRecordUnits(other, config.metricUnits);
+    other.metricUnits = !config.metricUnits;
+    const ConfigRecordBytes record2 = encodeConfigRecord(other);
+
+    Bytes file(kConfigFileSize);
+    std::copy(record1.begin(), record1.end(), file.begin());
+    std::copy(record2.begin(), record2.end(), file.begin() + kConfigRecordSize);
+    // Whatever follows the two records in an existing file is carried along.
+    std::error_code error;
+    if (std::filesystem::file_size(filePath(), error) > kConfigFileSize && !error) {
+        const Bytes old = readFile();
+        if (old.size() > kConfigFileSize)
+            file.insert(file.end(), old.begin() + kConfigFileSize, old.end());
+    }
+    writeFile(file);
+}
+
+void ConfigStore::swapUnitRecords() {
+    Bytes file = readFile();
+    if (file.size() < kConfigFileSize)
+        throw ConfigFileError(filePath().string() + " holds no second record to switch units to");
+    config = decodeConfigRecord(recordAt(file, 1));
+    rebuildAxisTables();
+    std::swap_ranges(file.begin(), file.begin() + kConfigRecordSize,
+                     file.begin() + kConfigRecordSize);
+    writeFile(file);
+}
+
+bool ConfigStore::convertLegacyConfig() {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(filePath(), error);
+    if (error || size != kLegacyFileSize) return false;
+    const Bytes file = readFile();
+    if (file.size() != kLegacyFileSize) return false;
+    applyLegacyRecord(
+        std::span<const std::uint8_t, kLegacyRecordSize>(file.data(), kLegacyRecordSize), config);
+    saveConfig();
+    return true;
+}
+
+bool ConfigStore::applyMachinePreset(int preset) {
+    if (!fillMachinePreset(config, preset, programFolder_.string())) return false;
+    saveConfig();
+    return true;
+}
+
+void applyLoadFixups(MachineConfig& c) {
+    if (c.spindle.rpm == 0) c.spindle.rpm = c.spindle.minRpm;
+    c.kernelPriorityForJog = true;
+    c.toolXYOffsets[0] = {};
+    c.tools[0].lengthOffset = 0;
+    if (std::fabs(c.touchPadThickness) > 500) c.touchPadThickness = 0.375f;
+    if (c.probeReleaseTimeout < 1) c.probeReleaseTimeout = 60;
+    if (c.probeReleaseTimeout > 200) c.probeReleaseTimeout = 200;
+}
+
+}  // namespace vantor

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "config/axis_letters.h"
+#include "config/machine_config.h"
+#include "platform/operator_interface.h"
+
+namespace vantor {
+
+// A configuration file that cannot be read or written. The program cannot run without its
+// configuration, so the shell reports this to the operator and ends.
+class ConfigFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Owns the process's one MachineConfig and its file "default.cfg" in the program folder.
+// Every part of the program reads and assigns `config` directly; only saveConfig makes a change
+// persistent. Each operation opens, uses and closes the file.
+class ConfigStore {
+  public:
+    static constexpr const char* kFileName = "default.cfg";
+    // A file shorter than this has no usable record 2 and is treated as missing.
+    static constexpr std::uintmax_t kMinimumUsableSize = 24000;
+
+    ConfigStore(std::filesystem::path programFolder, OperatorInterface& operatorInterface);
+
+    MachineConfig config;
+    AxisTables axes;  // axisLetters / axisSigns, derived from config.swapXY
+
+    // Makes sure a usable file exists (first-time setup when it is missing or short), reads
+    // record 1 into `config`, rebuilds the axis tables and applies the load fix-ups.
+    void loadConfig();
+
+    // Writes `config` as record 1 and its conversion to the other unit system as record 2.
+    // The file on disk is replaced whole; a failed save leaves the previous file as it was.
+    void saveConfig();
+
+    // The unit switch: record 2 becomes the live record and is written as record 1, the old
+    // record 1 becomes record 2, byte for byte. The caller then ends the program.
+    void swapUnitRecords();
+
+    // Converts a file of the previous 6100-byte layout into the current one. Any other length
+    // (or no file) is left alone; returns whether a conversion took place.
+    bool convertLegacyConfig();
+
+    // Fills `config` with a machine family's defaults (preset 1..5) and saves. Returns false
+    // for an unknown preset, changing nothing.
+    bool applyMachinePreset(int preset);
+
+    void rebuildAxisTables() { axes = axisTablesFor(config.swapXY); }
+
+    const std::filesystem::path& programFolder() const { return programFolder_; }
+    std::filesystem::path filePath() const { return programFolder_ / kFileName; }
+
+  private:
+    std::vector<std::uint8_t> readFile() const;
+    void writeFile(const std::vector<std::uint8_t>& bytes) const;
+
+    std::filesystem::path programFolder_;
+    OperatorInterface& operator_;
+};
+
+// The repairs applied to a freshly loaded record (they reach the file with the next save):
+// rpm 0 takes the minimum rpm, jog priority on, tool 0 never offsets, an absurd touch pad
+// thickness becomes 0.375, the probe release timeout is held to 1..200 (below 1 means unset: 60).
+void applyLoadFixups(MachineConfig& config);
+
+}  // namespace vantor

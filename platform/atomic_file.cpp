@@ -1,0 +1,73 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace vantor {
+
+namespace {
+
+std::string describe(const std::string& what, const std::filesystem::path& path, int error) {
+    return what + " " + path.string() + ": " + std::strerror(error);
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes, int& error) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string replaceFileContents(const std::filesystem::path& path,
+                                std::span<const std::uint8_t> bytes) {
+    std::string pattern = path.string() + ".tmp-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) return describe("Cannot create a temporary file beside", path, errno);
+    const std::filesystem::path temporary(name.data());
+
+    // Keep the permissions of the file being replaced (mkstemp creates it private).
+    struct stat old {};
+    mode_t mode = (::stat(path.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0644;
+
+    int error = 0;
+    std::string failure;
+    if (::fchmod(fd, mode) != 0) {
+        failure = describe("Cannot set permissions of", temporary, errno);
+    } else if (!writeAll(fd, bytes, error)) {
+        failure = describe("Cannot write", temporary, error);
+    } else if (::fsync(fd) != 0) {
+        failure = describe("Cannot flush", temporary, errno);
+    }
+    if (::close(fd) != 0 && failure.empty()) failure = describe("Cannot close", temporary, errno);
+    if (failure.empty() && ::rename(temporary.c_str(), path.c_str()) != 0)
+        failure = describe("Cannot replace", path, errno);
+    if (!failure.empty()) {
+        ::unlink(temporary.c_str());
+        return failure;
+    }
+    // Make the rename itself durable; a folder that cannot be synced still holds the new file.
+    std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+}  // namespace vantor

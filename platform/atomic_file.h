@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace vantor {
+
+// Replaces the whole content of `path` so that the file on disk is always either the old one or
+// the complete new one, never a truncated mixture: the bytes are written to a temporary file in
+// the same folder, flushed to the disk, and renamed over `path`. On failure the temporary file
+// is removed, the old file is untouched, and the returned text says what went wrong (empty on
+// success).
+std::string replaceFileContents(const std::filesystem::path& path,
+                                std::span<const std::uint8_t> bytes);
+
+}  // namespace vantor

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string>
+
+namespace vantor {
+
+// What the operator message box shows. The shell decides the content (which buttons, whether
+// the text is enlarged, what is logged); the implementation only renders it and returns the
+// operator's choice.
+struct MessageBoxRequest {
+    std::string text;  // line breaks are "\r\n"; the enlarging "~" marker is already removed
+    int level = 0;     // 0 notice (button face), 1 question (yellow), 2 error (red, "ERROR")
+    bool enlarged = false;
+    bool yesVisible = false;     // button 0, "&Yes"
+    bool noVisible = true;       // button 1, "&No" or "OK" at level 0
+    bool cancelVisible = false;  // button 2, "&Cancel"
+};
+
+// The numeric entry dialog: one number, digits and a decimal point only.
+struct NumericEntryRequest {
+    std::string prompt;
+    std::string initialText;
+    std::string tag;  // "0".."3" for the main window's speed values, "9" for any other number
+};
+
+// The platform's own message box (used where the system shows a plain message box with an icon
+// rather than the operator message box).
+enum class SystemIcon { None, Information, Warning, Question, Critical };
+enum class SystemButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class SystemAnswer { Ok, Cancel, Yes, No };
+
+struct SystemMessageRequest {
+    std::string title;
+    std::string text;
+    SystemIcon icon = SystemIcon::None;
+    SystemButtons buttons = SystemButtons::Ok;
+    SystemAnswer defaultAnswer = SystemAnswer::Ok;
+};
+
+// The operator at the machine, as the logic sees them. Every modal dialog is a call here that
+// returns the operator's answer; the Qt build runs real dialogs, tests a scripted operator.
+// All calls happen on the user-interface thread.
+class OperatorInterface {
+  public:
+    virtual ~OperatorInterface() = default;
+
+    // Modal operator message box; returns the chosen button: 0 Yes, 1 No or OK, 2 Cancel.
+    // Keys choose buttons too (Enter/Y, Escape/N, C), so a hidden button may be returned.
+    virtual int messageBox(const MessageBoxRequest& request) = 0;
+
+    // Modal numeric entry; returns the trimmed text after OK, an empty text after Cancel.
+    virtual std::string numericEntry(const NumericEntryRequest& request) = 0;
+
+    virtual SystemAnswer systemMessageBox(const SystemMessageRequest& request) = 0;
+
+    // First-time setup: the operator picks the machine model most like theirs; returns the
+    // machine preset (1..5) to apply. Only returns once a model was chosen.
+    virtual int chooseMachinePreset() = 0;
+
+    // Let the user interface handle pending events (repaint, button clicks, timers). Long loops
+    // call this between polls of the controller.
+    virtual void handlePendingEvents() = 0;
+};
+
+}  // namespace vantor

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/operator_interface.h"
+
+namespace vantor {
+
+// A test operator: records every dialog shown and answers from queues; what the test did not
+// script gets the harmless answer (OK/No, Cancel, the default button, preset 2). Actions can be
+// scheduled at a clock time and run from handlePendingEvents, like a click arriving while a long
+// loop polls ("press Stop at t = 3 s").
+class ScriptedOperator final : public OperatorInterface {
+  public:
+    enum class DialogKind { MessageBox, NumericEntry, SystemMessageBox, FirstTimeSetup };
+
+    struct Shown {
+        DialogKind kind;
+        std::string text;  // message text, prompt, or system message text
+        int level = 0;     // message box level
+        MessageBoxRequest messageBox;
+        NumericEntryRequest numericEntry;
+        SystemMessageRequest systemMessage;
+    };
+
+    explicit ScriptedOperator(Clock& clock) : clock_(clock) {}
+
+    void answerMessageBox(int button) { messageAnswers_.push_back(button); }
+    void answerNumericEntry(std::string text) { entryAnswers_.push_back(std::move(text)); }
+    void answerSystemMessageBox(SystemAnswer answer) { systemAnswers_.push_back(answer); }
+    void answerMachinePreset(int preset) { presetAnswers_.push_back(preset); }
+
+    // Runs `action` from the first handlePendingEvents at or after `atSeconds` on the clock.
+    void scheduleAt(double atSeconds, std::function<void()> action);
+
+    const std::vector<Shown>& shown() const { return shown_; }
+    // Texts of the shown dialogs of one kind, in order.
+    std::vector<std::string> textsOf(DialogKind kind) const;
+    int pendingEventCalls() const { return pendingEventCalls_; }
+
+    int messageBox(const MessageBoxRequest& request) override;
+    std::string numericEntry(const NumericEntryRequest& request) override;
+    SystemAnswer systemMessageBox(const SystemMessageRequest& request) override;
+    int chooseMachinePreset() override;
+    void handlePendingEvents() override;
+
+  private:
+    struct Scheduled {
+        double at;
+        std::function<void()> action;
+    };
+
+    Clock& clock_;
+    std::deque<int> messageAnswers_;
+    std::deque<std::string> entryAnswers_;
+    std::deque<SystemAnswer> systemAnswers_;
+    std::deque<int> presetAnswers_;
+    std::vector<Scheduled> scheduled_;
+    std::vector<Shown> shown_;
+    int pendingEventCalls_ = 0;
+};
+
+}  // namespace vantor
