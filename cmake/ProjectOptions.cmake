@@ -23,3 +23,15 @@ function(vantor_add_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
+
+# True in `result` when every name in the list is a target of this build, so that a test,
+# benchmark or fuzz target is skipped in a build of some folders only.
+function(vantor_targets_exist result)
+    foreach(lib IN LISTS ARGN)
+        if(lib MATCHES "^vantor_" AND NOT TARGET ${lib})
+            set(${result} FALSE PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    set(${result} TRUE PARENT_SCOPE)
+endfunction()
