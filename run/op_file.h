@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <vector>
+
+namespace vantor {
+
+// The op file: a 14-byte header, then op records back to back, each an op-code byte and its
+// operands, all little-endian. The run loop reads it op by op; the run-time estimate and the
+// tool-change look-ahead scan it from the current position and seek back.
+
+enum OpCode : std::uint8_t {
+    OpNonContinuousMove = 0,  // which, endp[4], dist, vel: a point-to-point move
+    OpSpindle = 5,            // 0 off, 1 on, anything else leaves the spindle as it is
+    OpOutputs = 6,            // the new tool output byte
+    OpToolChange = 7,         // tool number; 0 puts the current tool away
+    OpMiscPause = 8,          // program pause (M0)
+    OpDwell = 9,              // i16: seconds, or hundredths of a second when negative
+    OpContinuousBlock = 16,   // i32: bytes of the motion data file that form this block
+    OpSpindleRpm = 0xBB,      // i32 spindle speed
+    OpEndOfProgram = 0xFF,
+};
+
+inline constexpr std::size_t kOpFileHeaderSize = 14;
+inline constexpr std::size_t kNonContinuousMoveOperandSize = 49;
+
+// Axis bits of `which` and `axisMask`: bit 0 X, 1 Y, 2 Z, 3 A.
+inline constexpr int kMotionAxes = 4;
+
+struct OpFileHeader {
+    std::uint8_t formatByte = 0;  // offset 0; the readers ignore it
+    std::int32_t fileSize = 0;    // offset 1; only logged by the run loop
+    double plannedSeconds = 0;    // offset 5; the readers ignore it
+    std::uint8_t axisMask = 0;    // offset 13: the axes with a sample in every motion tick
+};
+
+struct NonContinuousMove {
+    std::uint8_t which = 0;                  // the axes that move
+    std::array<double, kMotionAxes> endp{};  // end point per axis, work coordinates
+    double dist = 0;                         // path length; only listed
+    double vel = 0;                          // units per second
+
+    friend bool operator==(const NonContinuousMove&, const NonContinuousMove&) = default;
+};
+
+struct Op {
+    OpCode code = OpEndOfProgram;
+    NonContinuousMove move{};  // OpNonContinuousMove
+    // The one operand of the other ops, widened: spindle, outputs and tool (u8), dwell (i16),
+    // block size and spindle rpm (i32).
+    std::int32_t value = 0;
+
+    friend bool operator==(const Op&, const Op&) = default;
+};
+
+// Reads the header and leaves the file at the first op; nothing when the file is shorter than a
+// header.
+std::optional<OpFileHeader> readOpFileHeader(std::istream& opFile);
+
+// Reads one op. Unknown codes have no operands and are skipped; the physical end of the file,
+// also in the middle of a record's operands, reads as OpEndOfProgram.
+Op readOp(std::istream& opFile);
+
+// The encoded forms, for the preprocessor and for tests that build op files.
+std::array<std::uint8_t, kOpFileHeaderSize> encodeOpFileHeader(const OpFileHeader& header);
+void appendOp(std::vector<std::uint8_t>& out, const Op& op);
+
+Op nonContinuousMoveOp(const NonContinuousMove& move);
+Op valueOp(OpCode code, std::int32_t value);
+
+}  // namespace vantor
