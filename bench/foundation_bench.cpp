@@ -7,10 +7,10 @@
 #include "config/config_record.h"
 #include "config/config_store.h"
 #include "config/machine_presets.h"
+#include "core/event_log.h"
 #include "platform/scripted_operator.h"
 #include "platform/system_clock.h"
 #include "platform/virtual_clock.h"
-#include "shell/event_log.h"
 
 namespace vantor {
 namespace {

@@ -14,6 +14,8 @@ struct MessageBoxRequest {
     bool yesVisible = false;     // button 0, "&Yes"
     bool noVisible = true;       // button 1, "&No" or "OK" at level 0
     bool cancelVisible = false;  // button 2, "&Cancel"
+    std::string caption;         // the application title, or "ERROR" at level 2
+    int lineBreaks = 0;          // places the text in the enlarged layout
 };
 
 // The numeric entry dialog: one number, digits and a decimal point only.
@@ -37,6 +39,12 @@ struct SystemMessageRequest {
     SystemAnswer defaultAnswer = SystemAnswer::Ok;
 };
 
+// What the start-up splash (the About window without its OK button) shows.
+struct SplashContent {
+    std::string title;  // application title, version and build
+    std::string text;   // the maker's text, or the OEM's
+};
+
 // The operator at the machine, as the logic sees them. Every modal dialog is a call here that
 // returns the operator's answer; the Qt build runs real dialogs, tests a scripted operator.
 // All calls happen on the user-interface thread.
@@ -56,6 +64,10 @@ class OperatorInterface {
     // First-time setup: the operator picks the machine model most like theirs; returns the
     // machine preset (1..5) to apply. Only returns once a model was chosen.
     virtual int chooseMachinePreset() = 0;
+
+    // The splash covers the start-up; it shows "Loading..." and the hourglass until closed.
+    virtual void showSplash(const SplashContent& content) = 0;
+    virtual void closeSplash() = 0;
 
     // Let the user interface handle pending events (repaint, button clicks, timers). Long loops
     // call this between polls of the controller.

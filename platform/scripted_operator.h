@@ -41,11 +41,19 @@ class ScriptedOperator final : public OperatorInterface {
     // Texts of the shown dialogs of one kind, in order.
     std::vector<std::string> textsOf(DialogKind kind) const;
     int pendingEventCalls() const { return pendingEventCalls_; }
+    // The splash as last shown, and whether it is up now.
+    const SplashContent& splash() const { return splash_; }
+    bool splashUp() const { return splashUp_; }
 
     int messageBox(const MessageBoxRequest& request) override;
     std::string numericEntry(const NumericEntryRequest& request) override;
     SystemAnswer systemMessageBox(const SystemMessageRequest& request) override;
     int chooseMachinePreset() override;
+    void showSplash(const SplashContent& content) override {
+        splash_ = content;
+        splashUp_ = true;
+    }
+    void closeSplash() override { splashUp_ = false; }
     void handlePendingEvents() override;
 
   private:
@@ -62,6 +70,8 @@ class ScriptedOperator final : public OperatorInterface {
     std::vector<Scheduled> scheduled_;
     std::vector<Shown> shown_;
     int pendingEventCalls_ = 0;
+    SplashContent splash_;
+    bool splashUp_ = false;
 };
 
 }  // namespace vantor

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/app_identity.h"
+#include "core/event_log.h"
+#include "core/main_window_model.h"
+#include "core/run_state.h"
+#include "platform/operator_interface.h"
+
+namespace vantor {
+
+// Message box design geometry (twips) and its enlarged form for messages marked with "~".
+struct MessageBoxLayout {
+    Rect window;
+    Rect label;
+    Rect buttons[3];
+};
+inline constexpr double kMessageBoxDesignWidth = 4710;
+inline constexpr double kMessageBoxDesignHeight = 2490;
+
+// The layout for a message with `lineBreaks` line breaks, enlarged or as designed.
+MessageBoxLayout messageBoxLayout(int lineBreaks, bool enlarged);
+
+// Keys in the message box: Enter or Y choose "&Yes" when it is shown, else the second button;
+// Escape or N choose the second button; C chooses "&Cancel" (even when it is hidden). Any other
+// key chooses nothing (the box flashes).
+enum class DialogKey { Enter, Escape, Other };
+std::optional<int> messageBoxKeyChoice(DialogKey key, char letter, bool yesVisible, bool noVisible);
+
+// Numeric entry accepts digits, the decimal point and Backspace; everything else is dropped.
+bool numericEntryAccepts(char key);
+
+// The two dialogs every part of the program uses to talk to the operator, and the focus helper.
+class OperatorDialogs {
+  public:
+    OperatorDialogs(OperatorInterface& ui, const EventLog& log, RunState& run,
+                    MainWindowModel& mainWindow, const AppIdentity& identity);
+
+    // Shows `text` (line breaks "\r\n") at level 0 (notice, OK), 1 (question) or 2 (error) and
+    // returns 0 Yes, 1 No or OK, 2 Cancel. A message that is not marked "~" is logged as an
+    // error block; any message during a run or a tool change stops it once answered.
+    int showOperatorMessage(std::string_view text, int level);
+
+    // Asks for a number. Returns the trimmed text after OK, empty after Cancel; it stays
+    // readable as inputResult until the next entry. Tags "0".."3" write the value into the main
+    // window's speed or jog-step label.
+    const std::string& askNumber(const NumericEntryRequest& request);
+    const std::string& inputResult() const { return inputResult_; }
+
+    // Gives the keyboard focus back to the main window's positions panel.
+    void refocusMainWindow() { ++mainWindow_.focusRequests; }
+
+  private:
+    OperatorInterface& ui_;
+    const EventLog& log_;
+    RunState& run_;
+    MainWindowModel& mainWindow_;
+    const AppIdentity& identity_;
+    std::string inputResult_;
+};
+
+// The value label text for a number typed for the main window's speed (tags 0..2) or jog step
+// (tag 3).
+std::string speedLabelText(int index, double value);
+
+}  // namespace vantor

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/config_store.h"
+#include "core/app_identity.h"
+#include "core/event_log.h"
+#include "core/main_window_model.h"
+#include "core/operator_dialogs.h"
+#include "core/run_state.h"
+#include "motion/controller_board.h"
+#include "platform/clock.h"
+#include "platform/driver_library.h"
+#include "platform/input_state.h"
+#include "platform/instance_lock.h"
+#include "platform/operator_interface.h"
+#include "shell/command_line.h"
+#include "shell/subsystem_hooks.h"
+
+namespace vantor {
+
+// What the program runs on: the real platform in the program, fakes and the simulated card in
+// tests.
+struct PlatformServices {
+    Clock& clock;
+    OperatorInterface& ui;
+    DriverLibrary& driver;
+    InstanceRegistry& instances;
+    AsyncInputState& input;
+    std::filesystem::path programFolder;
+    std::vector<std::string> arguments;  // the command line after the program's name
+};
+
+// State of the application shell itself.
+struct ShellState {
+    bool formLoading = false;  // FORM_LOADING_FLAG: the main window is still loading
+    std::vector<float> speedTable;
+    std::array<double, 16> jogStepTable{};
+    CommandLine commandLine;
+    bool oemBranding = false;
+    bool autoHomePending = false;
+    int firstCheckTicks = 0;
+    bool keyJogRunning = false;
+    bool closeRequested = false;  // the main window is to close: the program ends
+};
+
+// The root of the running program: one object per owning module, built once by main (and
+// afresh by each test) with the platform it should use. Modules reach each other through it.
+class ControlProgram {
+  public:
+    explicit ControlProgram(PlatformServices services);
+
+    PlatformServices platform;
+    AppIdentity identity;
+    ConfigStore configStore;
+    EventLog log;
+    RunState run;
+    MainWindowModel mainWindow;
+    OperatorDialogs dialogs;
+    ControllerBoard board;
+    SubsystemHooks hooks;
+    ShellState shell;
+
+    MachineConfig& config() { return configStore.config; }
+    const std::filesystem::path& programFolder() const { return platform.programFolder; }
+};
+
+// The program's version as built.
+AppIdentity builtIdentity();
+
+}  // namespace vantor

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <string_view>
+
+#include "shell/control_program.h"
+
+namespace vantor {
+
+// Keys as the main window hands them over.
+enum class Key {
+    Left,
+    Up,
+    Right,
+    Down,
+    Plus,
+    Minus,
+    Comma,
+    Period,  // main keyboard or numeric keypad
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    Letter,  // see KeyPress::letter
+    Other,
+};
+
+struct KeyPress {
+    Key key = Key::Other;
+    char letter = 0;  // upper case, for Key::Letter
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+
+// What the window should do with itself after a resize.
+struct ResizeAction {
+    bool restoreNormal = false;  // it was minimised: bring it back
+    bool setSize = false;        // size it to widthTwips x heightTwips (outside size)
+    double widthTwips = 0;
+    double heightTwips = 0;
+};
+
+// The main window's own behaviour: caption, configuration shown in the window, position
+// display, first check, keyboard map, resizing, the small handlers. Buttons owned by other
+// subsystems reach them through the program's hooks.
+class MainWindowLogic {
+  public:
+    explicit MainWindowLogic(ControlProgram& program) : p_(program) {}
+
+    // Caption: title, version, build number, twenty blanks and the status text.
+    void sta(std::string_view text);
+
+    // Places HScroll1(index) at `value` (speeds 0..2 search speedTable, the jog step 3 searches
+    // jogStepTable) and shows the requested value in Label5(index).
+    void setSpeedScroll(int index, double value);
+
+    // Pushes the configuration into the window: axis letters, the four speed bars, the planar
+    // jog captions, continuous or step jogging.
+    void applyConfigToMainWindow();
+
+    void selectJogMode(bool continuous);
+    bool continuous() const;
+
+    void onActivate();
+    ResizeAction onResize(double scaleWidthTwips, double scaleHeightTwips, bool minimized);
+
+    // Every key reaches the window first and is swallowed after handling.
+    void onKeyDown(const KeyPress& key);
+
+    // The F5 / F6 key hints: double click recalls the preset jog speed, releasing the mouse with
+    // Shift and Ctrl held stores the present jog speed into that preset.
+    void onPresetHintDoubleClick(int functionKey);
+    void onPresetHintMouseUp(int functionKey, bool shift, bool ctrl);
+
+    void onCloseMark() { p_.shell.closeRequested = true; }
+
+    // Timers.
+    void positionTimerTick();
+    void firstCheckTick();
+    void commandLineTick();
+
+    // Runs a window timer's handler by the timer's name.
+    void tick(std::string_view timerName);
+
+  private:
+    void pressJogButton(int button);
+    void moveBar(int index, int delta);
+
+    ControlProgram& p_;
+};
+
+}  // namespace vantor

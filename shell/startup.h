@@ -1,0 +1,27 @@
+#pragma once
+
+#include "shell/main_window_logic.h"
+
+namespace vantor {
+
+// Names a running program of the family carries, so that a second start finds it.
+inline constexpr const char* kFamilyInstanceName = "vantorCNCINTERFACE_APPLICATION";
+inline constexpr const char* kProgramInstanceName = "vantorZEPHRINAX_APPLICATION";
+
+enum class StartupOutcome { Running, EndProgram };
+
+// The main window's load: everything that must be true before the operator may touch the
+// machine, in a fixed order (single instance, configuration, operating mode, tables, window,
+// origin, limit switches, controller, serial devices, timers). Returns EndProgram when another
+// instance is running.
+StartupOutcome runStartup(ControlProgram& program, MainWindowLogic& mainWindow);
+
+// The splash's texts: the About window's title and text (maker's text, or "oem.txt" under OEM
+// branding).
+struct AboutContent {
+    std::string title;  // title, version, build
+    std::string text;
+};
+AboutContent aboutContent(const ControlProgram& program);
+
+}  // namespace vantor

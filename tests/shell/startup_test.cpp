@@ -1,0 +1,204 @@
+#include "shell/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/program_fixture.h"
+
+namespace vantor {
+namespace {
+
+using StartupTest = test::ProgramFixture;
+using Access = FakeDriverLibrary::Access;
+
+TEST_F(StartupTest, WorkingCardLeavesDemoModeAndLogsTheStart) {
+    writeConfig();
+    ControlProgram& p = make();
+    ASSERT_EQ(runStartup(p, *window), StartupOutcome::Running);
+
+    EXPECT_FALSE(p.board.demoMode);
+    EXPECT_TRUE(p.board.pciBoard);
+    EXPECT_EQ(p.board.boardBase, 0);
+    EXPECT_EQ(card.setupCalls, 1);
+    EXPECT_TRUE(systemMessages().empty());
+    EXPECT_TRUE(logHas("03-05-2003 14:07:09 INTERFACE START " +
+                       std::to_string(p.identity.revision) + "\r\n"));
+    EXPECT_EQ(card.lastWritten(15), 0);  // tool outputs off
+    EXPECT_EQ(p.board.controlOutputs, 2);
+    EXPECT_FALSE(p.shell.formLoading);
+    EXPECT_FALSE(op.splashUp());
+    EXPECT_TRUE(instances.claimed.count(kProgramInstanceName));
+    // Panels stay disabled until the first check; the timers that start-up starts are running.
+    EXPECT_FALSE(p.mainWindow["Picture1"].enabled);
+    EXPECT_TRUE(p.mainWindow.timer("FirstCheckTimer").enabled);
+    EXPECT_TRUE(p.mainWindow.timer("PositionUpdateTimer").enabled);
+    EXPECT_FALSE(p.mainWindow.timer("commandline").enabled);
+}
+
+TEST_F(StartupTest, ShiftHeldForcesDemoModeWithoutTouchingTheCard) {
+    writeConfig();
+    input.shift = true;
+    ControlProgram& p = make();
+    runStartup(p, *window);
+
+    EXPECT_TRUE(p.board.demoMode);
+    EXPECT_EQ(card.setupCalls, 0);
+    EXPECT_TRUE(card.accesses.empty());
+    EXPECT_EQ(systemMessages(),
+              (std::vector<std::string>{"Interface will run in demo mode until restarted."}));
+    EXPECT_EQ(op.shown().back().systemMessage.icon, SystemIcon::Warning);
+    EXPECT_TRUE(logHas(" forced demo mode\r\n"));
+}
+
+TEST_F(StartupTest, DemoFileWinsOverAWorkingCard) {
+    writeConfig();
+    test::writeText(folder / "demo.demo", "");
+    ControlProgram& p = make();
+    runStartup(p, *window);
+
+    EXPECT_TRUE(p.board.demoMode);
+    EXPECT_EQ(card.setupCalls, 0);
+    EXPECT_EQ(systemMessages(),
+              (std::vector<std::string>{"DEMO.DEMO file found. Interface will run in demo mode."}));
+    EXPECT_TRUE(logHas("forced demo mode (demo.demo file)"));
+}
+
+TEST_F(StartupTest, FailingDriverShowsItsTextAndFallsBackToDemoMode) {
+    writeConfig([](MachineConfig& c) { c.baseAddress = 0x300; });
+    card.setupResult = 3;
+    card.errorText = "no card found";
+    ControlProgram& p = make();
+    runStartup(p, *window);
+
+    EXPECT_TRUE(p.board.demoMode);
+    EXPECT_FALSE(p.board.pciBoard);
+    EXPECT_EQ(p.board.boardBase, 0x300);
+    EXPECT_EQ(systemMessages(),
+              (std::vector<std::string>{
+                  "Failed to initialize PCI controller driver: no card found\r\n\r\n"
+                  "Interface will run in demo mode until restarted."}));
+    EXPECT_TRUE(card.accesses.empty());  // demo mode: the tool outputs are not written
+}
+
+TEST_F(StartupTest, SecondStartIsRefused) {
+    writeConfig();
+    instances.runningElsewhere.insert(kProgramInstanceName);
+    ControlProgram& p = make();
+    EXPECT_EQ(runStartup(p, *window), StartupOutcome::EndProgram);
+    EXPECT_EQ(systemMessages(), (std::vector<std::string>{"Vantor Zephrinax is already running."}));
+    EXPECT_EQ(card.setupCalls, 0);
+
+    instances.runningElsewhere = {kFamilyInstanceName};
+    make();
+    EXPECT_EQ(runStartup(*program, *window), StartupOutcome::EndProgram);
+    EXPECT_EQ(systemMessages().back(), "Vantor CNC Interface is running.  Please close it first.");
+}
+
+TEST_F(StartupTest, RealLockFileRefusesASecondRegistry) {
+    LockFileInstanceRegistry first;
+    LockFileInstanceRegistry second;
+    const std::string name = "vantor-test-" + std::to_string(::getpid());
+    EXPECT_FALSE(second.isRunning(name));
+    EXPECT_TRUE(first.claim(name));
+    EXPECT_FALSE(first.isRunning(name));  // this process holds it
+    EXPECT_TRUE(second.isRunning(name));
+    EXPECT_FALSE(second.claim(name));
+}
+
+TEST_F(StartupTest, MissingConfigurationRunsFirstTimeSetup) {
+    op.answerMachinePreset(3);
+    ControlProgram& p = make();
+    runStartup(p, *window);
+    EXPECT_EQ(op.textsOf(ScriptedOperator::DialogKind::FirstTimeSetup).size(), 1u);
+    EXPECT_EQ(p.config().axisScale[2], 20320.0f);
+    EXPECT_EQ(std::filesystem::file_size(folder / "default.cfg"), 24852u);
+}
+
+TEST_F(StartupTest, SpindleOnInTheConfigurationStartsOffAndRemembersTheSpeed) {
+    writeConfig([](MachineConfig& c) {
+        c.spindle.mode = 1;
+        c.spindle.rpm = 12000;
+    });
+    ControlProgram& p = make();
+    runStartup(p, *window);
+    EXPECT_EQ(p.config().spindle.mode, 0);
+    EXPECT_EQ(p.run.rememberedSpindleRpm, 12000);
+    EXPECT_TRUE(p.mainWindow["Option2_0"].checked);  // OFF
+    EXPECT_TRUE(p.mainWindow["Option1_2"].checked);  // coolant AUTO
+}
+
+TEST_F(StartupTest, MillimetreMachineGetsMillimetreBarsAndRoomForLongerNumbers) {
+    writeConfig([](MachineConfig& c) {
+        c.metricUnits = true;
+        c.jogSpeed = 5000;
+        c.defaultJogStep = 0.05f;
+    });
+    ControlProgram& p = make();
+    runStartup(p, *window);
+    EXPECT_EQ(p.shell.speedTable.front(), 2.5f);
+    EXPECT_EQ(p.shell.speedTable.back(), 20000.0f);
+    EXPECT_EQ(p.shell.jogStepTable[15], 200);
+    EXPECT_EQ(p.mainWindow["Label4_1"].design.left, 120);
+    EXPECT_EQ(p.mainWindow["Label5_2"].design.left, 1680);
+    EXPECT_EQ(p.mainWindow["Label5_0"].caption, "5000");
+}
+
+TEST_F(StartupTest, CommandLineStoresTheProgramOrShowsUsage) {
+    writeConfig();
+    arguments = {"/home/op/bracket.nc", "/home"};
+    ControlProgram& p = make();
+    runStartup(p, *window);
+    EXPECT_EQ(p.mainWindow["Label7"].caption, "/home/op/bracket.nc");
+    EXPECT_EQ(p.mainWindow["Label7"].tag, "/home/op/bracket.nc");
+    EXPECT_TRUE(p.mainWindow.timer("commandline").enabled);
+    EXPECT_TRUE(logHas("commandline: /home/op/bracket.nc /home\r\n"));
+
+    arguments = {"/home"};
+    ControlProgram& second = make();
+    runStartup(second, *window);
+    EXPECT_FALSE(second.mainWindow.timer("commandline").enabled);
+    EXPECT_EQ(systemMessages().back().substr(0, 30), "Command line parameter format:");
+}
+
+TEST_F(StartupTest, AxisOnItsLimitSwitchIsReportedOnceItIsKnown) {
+    writeConfig([](MachineConfig& c) { c.axisScale[3] = 1000; });
+    ControlProgram& p = make();
+    p.hooks.homeSwitchActive = [](int axis) { return axis == 0 || axis == 3; };
+    runStartup(p, *window);
+    const std::string lines =
+        "M1 IS AT THE END OF TRAVEL.  (Y AXIS)\r\nM4 IS AT THE END OF TRAVEL.  (A AXIS)\r\n";
+    EXPECT_EQ(operatorMessages(), (std::vector<std::string>{lines}));
+    EXPECT_TRUE(op.shown().back().messageBox.enlarged);
+    EXPECT_TRUE(logHas("ERROR:\r\n" + lines + "\r\n"));
+}
+
+TEST_F(StartupTest, PlotsWarningAndOemBranding) {
+    writeConfig([](MachineConfig& c) { c.plotsEnabled = true; });
+    test::writeText(folder / "oemlogo.bmp", "BM");
+    test::writeText(folder / "oem.txt", "Reseller Ltd\nUnit 4\n");
+    ControlProgram& p = make();
+    runStartup(p, *window);
+    EXPECT_EQ(p.identity.title, "CNC Interface");
+    EXPECT_EQ(p.mainWindow["Label7"].caption, "CNC Interface");
+    EXPECT_TRUE(p.mainWindow["oemlogo"].visible);
+    EXPECT_EQ(op.splash().text, "Reseller Ltd\r\nUnit 4\r\n");
+    ASSERT_EQ(operatorMessages().size(), 1u);
+    EXPECT_EQ(operatorMessages()[0].substr(0, 9), "WARNING\r\n");
+    EXPECT_TRUE(logHas("plots active"));
+    EXPECT_EQ(p.mainWindow.caption.substr(0, 15), "CNC Interface v");
+}
+
+TEST_F(StartupTest, SerialToolchangerGetsTheCarouselParameters) {
+    writeConfig([](MachineConfig& c) { c.serialToolchanger = true; });
+    ControlProgram& p = make();
+    bool up = false;
+    std::vector<std::string> sent;
+    p.hooks.toolchangerLinkUp = [&] { return up; };
+    p.hooks.openToolchangerLink = [&] { return up = true; };
+    p.hooks.sendToToolchanger = [&](const std::string& command) { sent.push_back(command); };
+    runStartup(p, *window);
+    EXPECT_EQ(sent, (std::vector<std::string>{"velload,200000;", "accload,75;",
+                                              "homeparams,75,200000,50000;"}));
+}
+
+}  // namespace
+}  // namespace vantor

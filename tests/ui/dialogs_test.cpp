@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include "ui/about.h"
+#include "ui/error_form.h"
+#include "ui/fr_form.h"
+#include "ui/input_form.h"
+
+namespace vantor {
+namespace {
+
+void grab(QWidget& w, const QString& name) {
+    QDir().mkpath(VANTOR_SCREENSHOT_DIR);
+    w.grab().save(QString(VANTOR_SCREENSHOT_DIR) + "/" + name);
+}
+
+TEST(ErrorForm, ButtonChosenOnMouseDownAndByKeys) {
+    MessageBoxRequest request{.text = "Re-enable the controller?",
+                              .level = 1,
+                              .yesVisible = true,
+                              .noVisible = true,
+                              .cancelVisible = true,
+                              .caption = "Vantor Zephrinax"};
+    {
+        ui::ErrorForm form(request, nullptr);
+        form.show();
+        grab(form, "errorform-level1.png");
+        QTest::mousePress(form.findChild<QWidget*>("Command1_2"), Qt::LeftButton);
+        EXPECT_EQ(form.choice(), 2);
+        EXPECT_FALSE(form.isVisible());
+    }
+    struct Case {
+        Qt::Key key;
+        int choice;
+    };
+    for (const Case c : {Case{Qt::Key_Return, 0}, Case{Qt::Key_Y, 0}, Case{Qt::Key_Escape, 1},
+                         Case{Qt::Key_N, 1}, Case{Qt::Key_C, 2}}) {
+        ui::ErrorForm form(request, nullptr);
+        form.show();
+        QTest::keyClick(form.findChild<QWidget*>("Picture1"), c.key);
+        EXPECT_EQ(form.choice(), c.choice) << c.key;
+    }
+}
+
+TEST(ErrorForm, LevelZeroShowsOnlyOkAndEnlargedLayoutGrows) {
+    MessageBoxRequest request{.text = "M1 IS AT THE END OF TRAVEL.  (Y AXIS)\r\n",
+                              .level = 0,
+                              .enlarged = true,
+                              .noVisible = true,
+                              .caption = "Vantor Zephrinax",
+                              .lineBreaks = 1};
+    ui::ErrorForm form(request, nullptr);
+    form.show();
+    EXPECT_FALSE(form.findChild<QWidget*>("Command1_0")->isVisible());
+    EXPECT_EQ(form.findChild<QAbstractButton*>("Command1_1")->text(), "OK");
+    EXPECT_FALSE(form.findChild<QWidget*>("Command1_2")->isVisible());
+    EXPECT_EQ(form.width(), (4710 + 3000) / 15);
+    EXPECT_EQ(form.findChild<QLabel*>("Label1")->y(), 1400 / 15);
+    grab(form, "errorform-enlarged.png");
+    QTest::keyClick(form.findChild<QWidget*>("Picture1"), Qt::Key_Return);
+    EXPECT_EQ(form.choice(), 1);
+}
+
+TEST(InputForm, OnlyDigitsAndPointReachTheText) {
+    ui::InputForm form({.prompt = "Enter the new Jog Step 0.1", .initialText = ""},
+                       QSizeF(1.5, 1.5), nullptr);
+    form.show();
+    auto* text = form.findChild<QLineEdit*>("Text1");
+    QTest::keyClicks(text, "1a2-.5x");
+    EXPECT_EQ(text->text(), "12.5");
+    grab(form, "inputform.png");
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(form.result(), "12.5");
+}
+
+TEST(FRform, OkOnlyWithAModelChosen) {
+    ui::FRform form;
+    form.show();
+    grab(form, "frform.png");
+    QTest::mouseClick(form.findChild<QWidget*>("Command1"), Qt::LeftButton);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.chosenPreset(), 0);
+    QTest::mouseClick(form.findChild<QWidget*>("Option1_4"),
+                      Qt::LeftButton);  // "High Power Servo Marlow"
+    EXPECT_EQ(form.chosenPreset(), 3);
+    QTest::mouseClick(form.findChild<QWidget*>("Command1"), Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(About, SplashHasNoOkAndShowsLoading) {
+    ui::About splash({"Vantor Zephrinax v1.0\r\n  (BUILD 7)", "Vantor Motion Systems\r\n"}, true);
+    splash.show();
+    EXPECT_FALSE(splash.findChild<QWidget*>("Command1")->isVisible());
+    EXPECT_TRUE(splash.findChild<QWidget*>("Label3")->isVisible());
+    EXPECT_EQ(splash.findChild<QLabel*>("Label1")->text(), "Vantor Zephrinax v1.0\r\n  (BUILD 7)");
+    grab(splash, "about-splash.png");
+}
+
+}  // namespace
+}  // namespace vantor

@@ -1,0 +1,329 @@
+#include "ui/form1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+
+namespace vantor::ui {
+
+namespace {
+
+std::optional<KeyPress> translate(const QKeyEvent* event) {
+    KeyPress k;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    k.shift = mods.testFlag(Qt::ShiftModifier);
+    k.ctrl = mods.testFlag(Qt::ControlModifier);
+    k.alt = mods.testFlag(Qt::AltModifier);
+    const int key = event->key();
+    switch (key) {
+        case Qt::Key_Left:
+            k.key = Key::Left;
+            break;
+        case Qt::Key_Up:
+            k.key = Key::Up;
+            break;
+        case Qt::Key_Right:
+            k.key = Key::Right;
+            break;
+        case Qt::Key_Down:
+            k.key = Key::Down;
+            break;
+        case Qt::Key_Plus:
+            k.key = Key::Plus;
+            break;
+        case Qt::Key_Equal:
+            k.key = Key::Plus;
+            break;  // "+" shares its key with "=" unshifted
+        case Qt::Key_Minus:
+            k.key = Key::Minus;
+            break;
+        case Qt::Key_Comma:
+            k.key = Key::Comma;
+            break;
+        case Qt::Key_Period:
+            k.key = Key::Period;
+            break;
+        case Qt::Key_F1:
+            k.key = Key::F1;
+            break;
+        case Qt::Key_F2:
+            k.key = Key::F2;
+            break;
+        case Qt::Key_F3:
+            k.key = Key::F3;
+            break;
+        case Qt::Key_F4:
+            k.key = Key::F4;
+            break;
+        case Qt::Key_F5:
+            k.key = Key::F5;
+            break;
+        case Qt::Key_F6:
+            k.key = Key::F6;
+            break;
+        case Qt::Key_F7:
+            k.key = Key::F7;
+            break;
+        case Qt::Key_F8:
+            k.key = Key::F8;
+            break;
+        case Qt::Key_F9:
+            k.key = Key::F9;
+            break;
+        default:
+            if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+                k.key = Key::Letter;
+                k.letter = static_cast<char>('A' + (key - Qt::Key_A));
+            } else {
+                k.key = Key::Other;
+            }
+    }
+    return k;
+}
+
+// The small close mark at the top right: a cross on a red square.
+QPixmap closeMarkPicture(QSize size) {
+    QPixmap picture(size.isEmpty() ? QSize(16, 16) : size);
+    picture.fill(QColor(0xB0, 0x20, 0x20));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 2));
+    const QRectF r = QRectF(picture.rect()).adjusted(4, 4, -4, -4);
+    painter.drawLine(r.topLeft(), r.bottomRight());
+    painter.drawLine(r.topRight(), r.bottomLeft());
+    return picture;
+}
+
+}  // namespace
+
+Form1::Form1(ControlProgram& program, MainWindowLogic& logic)
+    : QWidget(nullptr), program_(program), logic_(logic), widgets_(this, program.mainWindow) {
+    setObjectName("Form1");
+    setAutoFillBackground(false);
+    setMinimumSize(static_cast<int>(kMainMinimumWidth / kTwipsPerPixel),
+                   static_cast<int>(kMainMinimumHeight / kTwipsPerPixel));
+    resize(static_cast<int>(kMainDesignWidth / kTwipsPerPixel),
+           static_cast<int>(kMainDesignHeight / kTwipsPerPixel));
+    widgets_.build();
+    if (QWidget* positions = widgets_.widget("Picture7"))
+        positions->setFocusPolicy(Qt::StrongFocus);
+    for (const TimerState& t : program.mainWindow.timers) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QString::fromStdString(t.name));
+        const std::string name = t.name;
+        connect(timer, &QTimer::timeout, this, [this, name] {
+            logic_.tick(name);
+            afterHandler();
+        });
+        timers_[t.name] = timer;
+    }
+    connectControls();
+    if (auto* closeMark = widgets_.as<QLabel>("Image1"))
+        closeMark->setPixmap(closeMarkPicture(closeMark->size()));
+    qApp->installEventFilter(this);
+    titleSeen_ = program.mainWindow["Label7"].caption;
+    sync();
+}
+
+Form1::~Form1() {
+    qApp->removeEventFilter(this);
+}
+
+QSizeF Form1::scaleRatio() const {
+    return QSizeF(width() * kTwipsPerPixel / kMainDesignWidth,
+                  height() * kTwipsPerPixel / kMainDesignHeight);
+}
+
+void Form1::showAtStart() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        const int w = area.width() * 9 / 10;
+        const int h = area.height() * 9 / 10;
+        setGeometry(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 4, w,
+                    h);
+    }
+    showMaximized();
+    // A window shown at start is the active one; the glyphs and bars are set on activation.
+    logic_.onActivate();
+    sync();
+}
+
+void Form1::connectControls() {
+    MainWindowModel& m = program_.mainWindow;
+    SubsystemHooks& hooks = program_.hooks;
+    auto onClick = [this](const char* name, std::function<void()> action) {
+        if (auto* button = widgets_.as<QAbstractButton>(name))
+            connect(button, &QAbstractButton::clicked, this, [this, action] {
+                action();
+                afterHandler();
+            });
+    };
+    auto call = [](const std::function<void()>& hook) {
+        if (hook) hook();
+    };
+    onClick("Command1", [&hooks, call] { call(hooks.homeButton); });
+    onClick("Command6", [&hooks, call] { call(hooks.zeroButton); });
+    onClick("Command10", [&hooks, call] { call(hooks.gotoButton); });
+    onClick("Command3", [&hooks, call] { call(hooks.pressStart); });
+    onClick("Command5", [&hooks, call] { call(hooks.preview); });
+    onClick("barButton_5", [&hooks, call] { call(hooks.fileopen); });
+    onClick("barButton_6", [&hooks, call] { call(hooks.setupwindow); });
+
+    for (int i = 0; i < 9; ++i) {
+        if (auto* button = widgets_.as<QAbstractButton>(indexed("command2", i)))
+            connect(button, &QAbstractButton::pressed, this, [this, i] {
+                if (program_.hooks.jogButtonPressed) program_.hooks.jogButtonPressed(i);
+                afterHandler();
+            });
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (auto* option = widgets_.as<QAbstractButton>(indexed("Option2", i)))
+            connect(option, &QAbstractButton::pressed, this, [this, &m, i] {
+                for (int j = 0; j < 3; ++j)
+                    m[indexed("Option2", j)].checked = i == j;
+                if (program_.hooks.spindleOptionChosen) program_.hooks.spindleOptionChosen(i);
+                afterHandler();
+            });
+        if (auto* option = widgets_.as<QAbstractButton>(indexed("Option1", i)))
+            connect(option, &QAbstractButton::pressed, this, [this, &m, i] {
+                for (int j = 0; j < 3; ++j)
+                    m[indexed("Option1", j)].checked = i == j;
+                if (program_.hooks.coolantOptionChosen) program_.hooks.coolantOptionChosen(i);
+                afterHandler();
+            });
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (auto* option = widgets_.as<QAbstractButton>(indexed("Option3", i))) {
+            connect(option, &QAbstractButton::pressed, this, [this, i] {
+                logic_.selectJogMode(i == 0);
+                afterHandler();
+            });
+            connect(option, &QAbstractButton::released, this, [this] {
+                program_.dialogs.refocusMainWindow();
+                afterHandler();
+            });
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (auto* bar = widgets_.as<QScrollBar>(indexed("HScroll1", i)))
+            connect(bar, &QScrollBar::valueChanged, this, [this, &m, i](int value) {
+                m[indexed("HScroll1", i)].value = value;
+                if (program_.hooks.speedBarChanged) program_.hooks.speedBarChanged(i);
+                afterHandler();
+            });
+    }
+    if (auto* bar = widgets_.as<QScrollBar>("HScroll2"))
+        connect(bar, &QScrollBar::valueChanged, this, [this, &m](int value) {
+            m["HScroll2"].value = value;
+            afterHandler();
+        });
+    for (const char* name : {"LabelF_5", "LabelF_6", "Image1"})
+        if (QWidget* w = widgets_.widget(name)) w->installEventFilter(this);
+}
+
+void Form1::afterHandler() {
+    sync();
+}
+
+void Form1::sync() {
+    MainWindowModel& m = program_.mainWindow;
+    if (m["Label7"].caption != titleSeen_) {
+        titleSeen_ = m["Label7"].caption;
+        if (program_.hooks.programTitleChanged) program_.hooks.programTitleChanged();
+    }
+    widgets_.sync();
+    const QString caption = QString::fromStdString(m.caption);
+    if (windowTitle() != caption) setWindowTitle(caption);
+    for (const TimerState& t : m.timers) {
+        QTimer* timer = timers_[t.name];
+        if (timer->interval() != t.intervalMs) timer->setInterval(t.intervalMs);
+        if (t.enabled && !timer->isActive()) timer->start();
+        if (!t.enabled && timer->isActive()) timer->stop();
+    }
+    if (m.focusRequests != focusRequestsSeen_) {
+        focusRequestsSeen_ = m.focusRequests;
+        if (QWidget* positions = widgets_.widget("Picture7")) positions->setFocus();
+    }
+    if (program_.shell.closeRequested && !closing_) {
+        closing_ = true;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+bool Form1::handleKey(QKeyEvent* event) {
+    if (const auto key = translate(event)) logic_.onKeyDown(*key);
+    afterHandler();
+    return true;  // the window swallows every key
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (target != nullptr && target->window() == this)
+            return handleKey(static_cast<QKeyEvent*>(event));
+        return false;
+    }
+    const std::string name = watched->objectName().toStdString();
+    if (name == "LabelF_5" || name == "LabelF_6") {
+        const int functionKey = name == "LabelF_5" ? 5 : 6;
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            logic_.onPresetHintDoubleClick(functionKey);
+            afterHandler();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto mods = static_cast<QMouseEvent*>(event)->modifiers();
+            logic_.onPresetHintMouseUp(functionKey, mods.testFlag(Qt::ShiftModifier),
+                                       mods.testFlag(Qt::ControlModifier));
+            afterHandler();
+        }
+    } else if (name == "Image1" && event->type() == QEvent::MouseButtonPress) {
+        logic_.onCloseMark();
+        afterHandler();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (const char* panel : kWorkPanels)
+        if (QWidget* w = widgets_.widget(panel)) w->hide();
+    logic_.onResize(width() * kTwipsPerPixel, height() * kTwipsPerPixel, false);
+    sync();
+}
+
+void Form1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        // The console never disappears into the task bar: it comes back at its smallest size.
+        const ResizeAction action = logic_.onResize(0, 0, true);
+        QTimer::singleShot(0, this, [this, action] {
+            setWindowState(Qt::WindowNoState);
+            resize(static_cast<int>(action.widthTwips / kTwipsPerPixel),
+                   static_cast<int>(action.heightTwips / kTwipsPerPixel));
+            show();
+        });
+    } else if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow()) {
+            logic_.onActivate();
+        } else {
+            program_.mainWindow.lostFocus = true;
+        }
+        sync();
+    }
+}
+
+void Form1::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // The window's background picture: a calm gradient behind the panels.
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, toColor(kMainWindowBackground).lighter(130));
+    gradient.setColorAt(1, toColor(kMainWindowBackground));
+    painter.fillRect(rect(), gradient);
+}
+
+}  // namespace vantor::ui

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <map>
+#include <string>
+
+#include "shell/main_window_logic.h"
+#include "ui/model_widgets.h"
+
+namespace vantor::ui {
+
+// The main window: renders the main-window model and hands the operator's actions to the
+// logic. Keys reach the window before any control and are swallowed.
+class Form1 : public QWidget {
+    Q_OBJECT
+  public:
+    Form1(ControlProgram& program, MainWindowLogic& logic);
+    ~Form1() override;
+
+    // Brings every control and timer in step with the model; closes the window when the logic
+    // asked for the program to end.
+    void sync();
+    // Present inside size over the design size, per direction.
+    QSizeF scaleRatio() const;
+    // Shows the window at 90 % of the screen and maximises it, as at start.
+    void showAtStart();
+
+    ModelWidgets& widgets() { return widgets_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void connectControls();
+    void afterHandler();
+    bool handleKey(QKeyEvent* event);
+
+    ControlProgram& program_;
+    MainWindowLogic& logic_;
+    ModelWidgets widgets_;
+    std::map<std::string, QTimer*> timers_;
+    int focusRequestsSeen_ = 0;
+    std::string titleSeen_;
+    bool closing_ = false;
+};
+
+}  // namespace vantor::ui

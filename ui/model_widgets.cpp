@@ -1,0 +1,260 @@
+#include "ui/model_widgets.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <cmath>
+
+namespace vantor::ui {
+
+namespace {
+
+// A push button that shows an arrow glyph in place of text.
+class GlyphButton : public QToolButton {
+  public:
+    using QToolButton::QToolButton;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolButton::paintEvent(event);
+        const QString code = property("glyph").toString();
+        if (!code.isEmpty()) ModelWidgets::paintGlyph(this, code.at(0).toLatin1());
+    }
+};
+
+int toPixels(double twips) {
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
+
+Qt::Alignment alignmentOf(TextAlign align) {
+    switch (align) {
+        case TextAlign::Centre:
+            return Qt::AlignCenter;
+        case TextAlign::Right:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        case TextAlign::Left:
+            break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+}  // namespace
+
+QString withoutMnemonic(const std::string& caption) {
+    QString text;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&') {
+            if (i + 1 < caption.size() && caption[i + 1] == '&') text += '&', ++i;
+            continue;
+        }
+        text += QChar::fromLatin1(caption[i]);
+    }
+    return text;
+}
+
+QColor toColor(std::uint32_t rgb) {
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+ModelWidgets::ModelWidgets(QWidget* window, WindowModel& model) : window_(window), model_(model) {}
+
+QWidget* ModelWidgets::widget(const std::string& name) const {
+    auto it = widgets_.find(name);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+QWidget* ModelWidgets::create(const ControlState& c, QWidget* parent) {
+    QWidget* w = nullptr;
+    switch (c.kind) {
+        case ControlKind::Panel:
+        case ControlKind::PictureBox: {
+            auto* frame = new QFrame(parent);
+            frame->setFrameShape(c.kind == ControlKind::Panel ? QFrame::Panel : QFrame::Box);
+            frame->setFrameShadow(QFrame::Raised);
+            w = frame;
+            break;
+        }
+        case ControlKind::Label:
+        case ControlKind::Image:
+            w = new QLabel(parent);
+            break;
+        case ControlKind::Button: {
+            auto* button = new QPushButton(parent);
+            button->setFocusPolicy(Qt::NoFocus);
+            w = button;
+            break;
+        }
+        case ControlKind::OptionButton: {
+            auto* option = new QRadioButton(parent);
+            option->setAutoExclusive(false);  // the model decides which option is chosen
+            option->setFocusPolicy(Qt::NoFocus);
+            w = option;
+            break;
+        }
+        case ControlKind::GraphicalOption: {
+            auto* button = new GlyphButton(parent);
+            button->setFocusPolicy(Qt::NoFocus);
+            w = button;
+            break;
+        }
+        case ControlKind::ScrollBar: {
+            auto* bar = new QScrollBar(Qt::Horizontal, parent);
+            bar->setFocusPolicy(Qt::NoFocus);
+            w = bar;
+            break;
+        }
+        case ControlKind::Shape:
+            w = new QFrame(parent);
+            break;
+    }
+    w->setObjectName(QString::fromStdString(c.name));
+    w->setAutoFillBackground(true);
+    return w;
+}
+
+void ModelWidgets::build() {
+    // Containers come before their controls in the model.
+    for (const ControlState& c : model_.controls()) {
+        QWidget* parent = c.parent.empty() ? window_ : widget(c.parent);
+        widgets_[c.name] = create(c, parent);
+    }
+    sync();
+}
+
+void ModelWidgets::syncOne(const ControlState& c, QWidget* w) {
+    const QRect geometry(toPixels(c.current.left), toPixels(c.current.top),
+                         toPixels(c.current.width), toPixels(c.current.height));
+    if (w->geometry() != geometry) w->setGeometry(geometry);
+    QFont font = w->font();
+    font.setPointSizeF(c.fontSize);
+    font.setBold(c.bold);
+    if (w->font() != font) w->setFont(font);
+    if (w->isEnabled() != c.enabled) w->setEnabled(c.enabled);
+    w->setToolTip(QString::fromStdString(c.toolTip));
+
+    QPalette palette = w->palette();
+    const QColor background = toColor(c.background);
+    const QColor foreground = toColor(c.foreground);
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::Button, background);
+    palette.setColor(QPalette::WindowText, foreground);
+    palette.setColor(QPalette::ButtonText, foreground);
+    if (w->palette() != palette) w->setPalette(palette);
+
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (c.kind == ControlKind::Image) {
+            label->setScaledContents(true);
+            if (!c.caption.empty() &&
+                label->property("image").toString() != QString::fromStdString(c.caption)) {
+                label->setProperty("image", QString::fromStdString(c.caption));
+                label->setPixmap(QPixmap(QString::fromStdString(c.caption)));
+                label->setScaledContents(true);
+            }
+        } else {
+            const QString text = withoutMnemonic(c.caption);
+            if (label->text() != text) label->setText(text);
+            label->setAlignment(alignmentOf(c.align));
+        }
+    } else if (auto* glyph = qobject_cast<QToolButton*>(w)) {
+        const QString code = QString::fromStdString(c.caption);
+        if (glyph->property("glyph").toString() != code) {
+            glyph->setProperty("glyph", code);
+            glyph->update();
+        }
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        const QString text = QString::fromStdString(c.caption);
+        if (button->text() != text) button->setText(text);
+        if (button->isChecked() != c.checked) {
+            const QSignalBlocker quiet(button);
+            button->setChecked(c.checked);
+        }
+    } else if (auto* bar = qobject_cast<QScrollBar*>(w)) {
+        // A bar whose minimum exceeds its maximum runs backwards (the feed override).
+        const bool backwards = c.min > c.max;
+        const QSignalBlocker quiet(bar);
+        bar->setInvertedAppearance(backwards);
+        bar->setRange(std::min(c.min, c.max), std::max(c.min, c.max));
+        bar->setValue(c.value);
+        bar->setSingleStep(c.smallChange);
+        bar->setPageStep(c.largeChange);
+    }
+    if (w->isVisibleTo(w->parentWidget()) != c.visible) w->setVisible(c.visible);
+}
+
+void ModelWidgets::sync() {
+    for (const ControlState& c : model_.controls())
+        if (QWidget* w = widget(c.name)) syncOne(c, w);
+}
+
+void ModelWidgets::paintGlyph(QWidget* button, char glyph) {
+    QPainter painter(button);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(button->rect()).adjusted(6, 6, -6, -6);
+    const double size = std::min(box.width(), box.height());
+    const QPointF c = box.center();
+    const double h = size / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(button->isEnabled() ? QColor(0x20, 0x20, 0x20) : QColor(0x90, 0x90, 0x90));
+    auto arrow = [&](double angleDegrees) {
+        QPainterPath path;
+        path.moveTo(h, 0);
+        path.lineTo(0, -h * 0.8);
+        path.lineTo(0, -h * 0.3);
+        path.lineTo(-h, -h * 0.3);
+        path.lineTo(-h, h * 0.3);
+        path.lineTo(0, h * 0.3);
+        path.lineTo(0, h * 0.8);
+        path.closeSubpath();
+        painter.save();
+        painter.translate(c);
+        painter.rotate(angleDegrees);
+        painter.drawPath(path);
+        painter.restore();
+    };
+    switch (glyph) {
+        case 'A':
+            arrow(180);
+            break;
+        case 'B':
+            arrow(0);
+            break;
+        case 'C':
+            arrow(-90);
+            break;
+        case 'D':
+            arrow(90);
+            break;
+        case 'E':
+        case 'F': {
+            // A turning arrow: three quarters of a circle with a head at its end.
+            const bool positive = glyph == 'E';
+            QPen pen(painter.brush().color(), std::max(2.0, size / 8));
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            const QRectF circle(c.x() - h * 0.7, c.y() - h * 0.7, h * 1.4, h * 1.4);
+            painter.drawArc(circle, positive ? 90 * 16 : 90 * 16, positive ? -270 * 16 : 270 * 16);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(pen.color());
+            const QPointF tip(c.x(), c.y() - h * 0.7);
+            const double d = positive ? -1 : 1;
+            QPolygonF head{{tip.x() + d * h * 0.45, tip.y()},
+                           {tip.x(), tip.y() - h * 0.35},
+                           {tip.x(), tip.y() + h * 0.35}};
+            painter.drawPolygon(head);
+            break;
+        }
+        case 'G':
+            painter.drawRect(QRectF(c.x() - h * 0.45, c.y() - h * 0.45, h * 0.9, h * 0.9));
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace vantor::ui

@@ -1,0 +1,126 @@
+#include "ui/qt_operator_interface.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+#include "ui/about.h"
+#include "ui/error_form.h"
+#include "ui/fr_form.h"
+#include "ui/input_form.h"
+
+namespace vantor::ui {
+
+QtOperatorInterface::QtOperatorInterface() = default;
+QtOperatorInterface::~QtOperatorInterface() = default;
+
+void QtOperatorInterface::attachMainWindow(QWidget* window, std::function<QSizeF()> scale,
+                                           std::function<void()> sync) {
+    mainWindow_ = window;
+    scale_ = std::move(scale);
+    sync_ = std::move(sync);
+}
+
+int QtOperatorInterface::messageBox(const MessageBoxRequest& request) {
+    if (sync_) sync_();
+    ErrorForm form(request, mainWindow_);
+    form.exec();
+    if (mainWindow_) mainWindow_->repaint();
+    return form.choice();
+}
+
+std::string QtOperatorInterface::numericEntry(const NumericEntryRequest& request) {
+    if (sync_) sync_();
+    InputForm form(request, scale_ ? scale_() : QSizeF(1, 1), mainWindow_);
+    form.exec();
+    return form.result().toStdString();
+}
+
+SystemAnswer QtOperatorInterface::systemMessageBox(const SystemMessageRequest& request) {
+    QMessageBox box(mainWindow_);
+    box.setWindowTitle(QString::fromStdString(request.title));
+    box.setText(QString::fromStdString(request.text).replace("\r\n", "\n"));
+    switch (request.icon) {
+        case SystemIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case SystemIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case SystemIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case SystemIcon::Critical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case SystemIcon::None:
+            break;
+    }
+    struct Choice {
+        SystemAnswer answer;
+        QMessageBox::StandardButton button;
+    };
+    std::vector<Choice> choices;
+    switch (request.buttons) {
+        case SystemButtons::Ok:
+            choices = {{SystemAnswer::Ok, QMessageBox::Ok}};
+            break;
+        case SystemButtons::OkCancel:
+            choices = {{SystemAnswer::Ok, QMessageBox::Ok},
+                       {SystemAnswer::Cancel, QMessageBox::Cancel}};
+            break;
+        case SystemButtons::YesNo:
+            choices = {{SystemAnswer::Yes, QMessageBox::Yes}, {SystemAnswer::No, QMessageBox::No}};
+            break;
+        case SystemButtons::YesNoCancel:
+            choices = {{SystemAnswer::Yes, QMessageBox::Yes},
+                       {SystemAnswer::No, QMessageBox::No},
+                       {SystemAnswer::Cancel, QMessageBox::Cancel}};
+            break;
+    }
+    QMessageBox::StandardButtons buttons;
+    for (const Choice& c : choices)
+        buttons |= c.button;
+    box.setStandardButtons(buttons);
+    for (const Choice& c : choices)
+        if (c.answer == request.defaultAnswer) box.setDefaultButton(c.button);
+    const int pressed = box.exec();
+    for (const Choice& c : choices)
+        if (pressed == c.button) return c.answer;
+    return choices.size() > 1 ? SystemAnswer::Cancel : SystemAnswer::Ok;
+}
+
+int QtOperatorInterface::chooseMachinePreset() {
+    FRform form;
+    form.exec();
+    // The window only closes through OK with a model chosen; should it close otherwise, the
+    // most common machine is set up.
+    const int preset = form.chosenPreset();
+    return preset != 0 ? preset : 2;
+}
+
+void QtOperatorInterface::showSplash(const SplashContent& content) {
+    splash_ = std::make_unique<About>(content, true);
+    splash_->show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+}
+
+void QtOperatorInterface::closeSplash() {
+    if (!splash_) return;
+    splash_.reset();
+    QApplication::restoreOverrideCursor();
+}
+
+void QtOperatorInterface::handlePendingEvents() {
+    if (sync_) sync_();
+    if (splash_) splash_->repaint();
+    QCoreApplication::processEvents();
+}
+
+bool QtInputState::shiftHeld() {
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+}  // namespace vantor::ui

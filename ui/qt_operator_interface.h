@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointer>
+#include <QSizeF>
+#include <functional>
+#include <memory>
+
+#include "platform/input_state.h"
+#include "platform/operator_interface.h"
+
+class QWidget;
+
+namespace vantor::ui {
+
+class About;
+
+// The operator seam on Qt: real modal dialogs, the splash, and event processing that keeps the
+// main window in step with its model while long loops run.
+class QtOperatorInterface final : public OperatorInterface {
+  public:
+    QtOperatorInterface();
+    ~QtOperatorInterface() override;
+
+    // The main window the dialogs belong to, its present scale over its design scale, and how
+    // to bring it up to date before events are processed.
+    void attachMainWindow(QWidget* window, std::function<QSizeF()> scale,
+                          std::function<void()> sync);
+
+    int messageBox(const MessageBoxRequest& request) override;
+    std::string numericEntry(const NumericEntryRequest& request) override;
+    SystemAnswer systemMessageBox(const SystemMessageRequest& request) override;
+    int chooseMachinePreset() override;
+    void showSplash(const SplashContent& content) override;
+    void closeSplash() override;
+    void handlePendingEvents() override;
+
+  private:
+    QPointer<QWidget> mainWindow_;
+    std::function<QSizeF()> scale_;
+    std::function<void()> sync_;
+    std::unique_ptr<About> splash_;
+};
+
+// Keys held right now, asked of the window system.
+class QtInputState final : public AsyncInputState {
+  public:
+    bool shiftHeld() override;
+};
+
+}  // namespace vantor::ui
