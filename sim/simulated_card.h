@@ -1,0 +1,131 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/card_wiring.h"
+#include "sim/interval_timer.h"
+#include "sim/lm629_chip.h"
+#include "sim/machine_description.h"
+#include "sim/sim_time.h"
+#include "sim/timebase.h"
+#include "sim/virtual_machine.h"
+
+namespace vantor::sim {
+
+class StateRecord;
+
+// The physical state of card and machine at one moment, for tests and the control tool.
+struct AxisSnapshot {
+    bool present = false;
+    double position = 0;  // along its travel, machine file units
+    std::int64_t encoder = 0;
+    std::int64_t desired = 0;  // the chip's registers, counts
+    std::int64_t actual = 0;
+    std::uint8_t status = 0;
+    bool motorOn = false;
+    bool torque = false;
+    bool homeSwitch = false;
+    bool againstStop = false;
+    bool jammed = false;
+    bool amplifierFault = false;
+    bool cablePulled = false;
+    bool chipAnswering = true;
+    SwitchFault switchFault = SwitchFault::None;
+};
+
+struct CardSnapshot {
+    double seconds = 0;
+    bool power = false;
+    bool amplifiersEnabled = false;
+    bool brakeEngaged = true;
+    std::uint8_t controlOutputs = 0;
+    std::uint8_t toolOutputs = 0;
+    std::uint8_t analogSpeed = 0;
+    bool spindleRunning = false;
+    double spindleRpm = 0;
+    bool coolant = false;
+    bool doorClosed = false;
+    bool doorLocked = false;
+    int toolInChuck = 0;
+    bool drawbarDown = false;
+    bool drawbarUp = true;
+    bool probeTouching = false;
+    bool probeStuckClosed = false;
+    bool touchpadTouching = false;
+    Vec3 spindleNose;
+    std::array<AxisSnapshot, 4> axes;
+    std::vector<std::string> events;
+};
+
+// Text lines "key = value" of a snapshot, as the control tool prints them.
+std::string describe(const CardSnapshot& snapshot);
+
+// The simulated controller card: four motion chips, the interval timer and the input and output
+// registers, wired to a virtual machine. It answers the driver library's calls; all of its state
+// lives in this object, so one process can run several cards.
+//
+// Simulated time advances with the time base: before every register access the chips and the
+// machine are stepped, one servo sample at a time, up to the time base's present.
+class SimulatedCard {
+  public:
+    SimulatedCard(MachineDescription description, std::unique_ptr<Timebase> timebase,
+                  ChipTiming chipTiming = {});
+
+    // ---- the driver library's calls
+    std::uint8_t readRegister(int offset);
+    void writeRegister(int offset, std::uint8_t value);
+    // Remembers which axes the coming points move and where their chips and the timer sit.
+    void setupChips(int axisMask, const std::array<int, 4>& chipOffsets, int timerOffset);
+    // Waits for the next timer tick, hands each masked axis its absolute target (counts) and
+    // returns the four chips' status bytes, chip n in bits 8n..8n+7.
+    std::int32_t doPoints(const std::array<std::int32_t, 4>& targets);
+    // The program's clock, in seconds of simulated time.
+    double monotonicSeconds();
+    int isaBase() const { return machine_.description().isaBase; }
+
+    // ---- simulation control
+    SimTime now() const { return now_; }
+    // Lets simulated time pass: at once in virtual time, really waiting in real time.
+    void runFor(double seconds);
+    // Brings chips and machine up to the time base's present.
+    void catchUp() { advanceTo(timebase_->now()); }
+    bool virtualTime() const { return timebase_->isVirtual(); }
+    // The card loses and regains power: chips come up as after RESET with their counters at 0,
+    // outputs and timer as at power-on. The machine itself stays as it stands.
+    void powerCycle();
+
+    VirtualMachine& machine() { return machine_; }
+    Lm629Chip& chip(int index) { return chips_[static_cast<std::size_t>(index & 3)]; }
+    const IntervalTimer& timer() const { return timer_; }
+    const CardWiring& wiring() const { return wiring_; }
+    CardSnapshot snapshot();
+
+    void save(StateRecord& record) const;
+    // Throws StateRecordError when the record does not fit this machine; the card is then as
+    // after a power cycle.
+    void restore(const StateRecord& record);
+
+  private:
+    void advanceTo(SimTime t);
+    void serveSample();
+    void applyOutputs(std::uint8_t analog, std::uint8_t control, std::uint8_t tool);
+    bool waitChipReady(Lm629Chip& chip);
+    void writeChipWord(Lm629Chip& chip, bool command, std::uint8_t byte);
+
+    std::unique_ptr<Timebase> timebase_;
+    VirtualMachine machine_;
+    CardWiring wiring_;
+    std::array<Lm629Chip, 4> chips_;
+    IntervalTimer timer_;
+    SimTime now_ = 0;
+    SimTime nextSample_ = 0;
+
+    int streamMask_ = 0;
+    std::array<int, 4> streamChips_{0, 1, 2, 3};  // chip index per axis of the point stream
+};
+
+}  // namespace vantor::sim
