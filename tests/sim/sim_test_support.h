@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -205,5 +206,33 @@ class ChipBus {
     SimulatedCard& card_;
     int chip_;
 };
+
+// Moves axis `chip` of a card whose chip was initialised to `position` along its travel (in the
+// machine file's unit) at `speed` units per second, and waits until the move is done.
+inline void moveAxisTo(SimulatedCard& card, int chip, double position, double speed = 3.0,
+                       double acceleration = 20.0) {
+    const auto& axis = card.machine().description().axes[static_cast<std::size_t>(chip)];
+    ASSERT_TRUE(axis);
+    const double scale = std::abs(axis->countsPerUnit);
+    ChipBus bus(card, chip);
+    const std::int64_t counts =
+        card.chip(chip).actualPosition() +
+        std::llround((position - card.machine().axisPosition(chip)) * axis->countsPerUnit);
+    bus.resetInterrupts();
+    bus.moveTo(static_cast<std::int32_t>(counts),
+               static_cast<std::int32_t>(std::ceil(speed * scale * 22.347776)),
+               static_cast<std::int32_t>(std::ceil(acceleration * scale * 0.007620591616)));
+    ASSERT_TRUE(bus.waitFor(lm629::kTrajectoryComplete, 60.0)) << "chip " << chip;
+    card.runFor(0.3);
+}
+
+// A card with amplifiers enabled and chips 0..2 initialised with the KR gains.
+inline std::unique_ptr<SimulatedCard> makeRunningCard(const std::string& text = kTestMachine) {
+    auto card = makeCard(text);
+    for (int chip = 0; chip < 3; ++chip)
+        ChipBus(*card, chip).initialise();
+    enableAmplifiers(*card);
+    return card;
+}
 
 }  // namespace vantor::sim::test
