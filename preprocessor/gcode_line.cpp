@@ -1,0 +1,164 @@
+#include "preprocessor/gcode_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace vantor {
+
+namespace {
+
+// The letters this dialect knows besides G and M.
+constexpr std::string_view kValueLetters = "AFIJKNPRSTXYZ";
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::string printable(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 32 && code < 127) return std::string("\"") + c + "\"";
+    return "byte " + std::to_string(code);
+}
+
+class Scanner {
+  public:
+    explicit Scanner(std::string_view text) : text_(text) {}
+
+    // The next significant character (comments and blanks skipped), or 0 at the end.
+    char peek() {
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (isBlank(c)) {
+                ++at_;
+            } else if (c == '(') {
+                const std::size_t close = text_.find_first_of("()", at_ + 1);
+                if (close == std::string_view::npos)
+                    throw std::invalid_argument("comment is not closed with \")\"");
+                if (text_[close] == '(') throw std::invalid_argument("comments cannot be nested");
+                at_ = close + 1;
+            } else if (c == ';') {
+                at_ = text_.size();
+            } else {
+                return c;
+            }
+        }
+        return 0;
+    }
+
+    void advance() { ++at_; }
+
+    // A number after a word letter: [+-] digits [. digits], blanks allowed in between.
+    double number(char letter) {
+        std::array<char, 64> digits{};
+        std::size_t size = 0;
+        bool negative = false;
+        bool sawDigit = false;
+        bool sawPoint = false;
+        skipBlanks();
+        if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) {
+            negative = text_[at_] == '-';
+            ++at_;
+        }
+        for (; at_ < text_.size(); ++at_) {
+            const char c = text_[at_];
+            if (isBlank(c)) continue;
+            if (isDigit(c)) {
+                sawDigit = true;
+            } else if (c == '.' && !sawPoint) {
+                sawPoint = true;
+            } else {
+                break;
+            }
+            if (size == digits.size())
+                throw std::invalid_argument(std::string("the number after ") + letter +
+                                            " is too long");
+            digits[size++] = c;
+        }
+        if (!sawDigit)
+            throw std::invalid_argument(std::string("a number must follow the word letter ") +
+                                        letter);
+        double value = 0;
+        std::from_chars(digits.data(), digits.data() + size, value);
+        return negative ? -value : value;
+    }
+
+  private:
+    void skipBlanks() {
+        while (at_ < text_.size() && isBlank(text_[at_]))
+            ++at_;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+std::string wordText(char letter, double value) {
+    std::array<char, 48> buffer{};
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    return "\"" + std::string(1, letter) + std::string(buffer.data(), end) + "\"";
+}
+
+int wholeCode(char letter, double value, int scale) {
+    const double scaled = value * scale;
+    const double rounded = std::round(scaled);
+    if (std::fabs(scaled - rounded) > 1e-6 || std::fabs(rounded) > 1e6)
+        throw std::invalid_argument("unknown code " + wordText(letter, value));
+    return static_cast<int>(rounded);
+}
+
+}  // namespace
+
+void parseGCodeLine(std::string_view text, GCodeLine& out) {
+    out.kind = GCodeLine::Kind::Words;
+    out.present = 0;
+    out.gCount = 0;
+    out.mCount = 0;
+
+    std::size_t first = 0;
+    while (first < text.size() && isBlank(text[first]))
+        ++first;
+    if (first < text.size() && text[first] == '/') {
+        out.kind = GCodeLine::Kind::BlockDeleted;
+        return;
+    }
+    if (first < text.size() && text[first] == '%') {
+        Scanner rest(text.substr(first + 1));
+        if (rest.peek() != 0)
+            throw std::invalid_argument("nothing but a comment may follow \"%\" on its line");
+        out.kind = GCodeLine::Kind::Percent;
+        return;
+    }
+
+    Scanner scanner(text);
+    for (char c = scanner.peek(); c != 0; c = scanner.peek()) {
+        const char letter = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        if (letter < 'A' || letter > 'Z') throw std::invalid_argument("unexpected " + printable(c));
+        scanner.advance();
+        const double value = scanner.number(letter);
+        if (letter == 'G' || letter == 'M') {
+            int& count = letter == 'G' ? out.gCount : out.mCount;
+            auto& codes = letter == 'G' ? out.gCodes : out.mCodes;
+            if (count == GCodeLine::kMaxCodes)
+                throw std::invalid_argument(std::string("too many ") + letter +
+                                            " words on one line");
+            codes[static_cast<std::size_t>(count++)] =
+                wholeCode(letter, value, letter == 'G' ? 10 : 1);
+            continue;
+        }
+        if (kValueLetters.find(letter) == std::string_view::npos)
+            throw std::invalid_argument("unsupported word " + wordText(letter, value));
+        const std::uint32_t bit = 1u << (letter - 'A');
+        if (out.present & bit)
+            throw std::invalid_argument(std::string("the word ") + letter +
+                                        " appears twice on one line");
+        out.present |= bit;
+        out.value[static_cast<std::size_t>(letter - 'A')] = value;
+    }
+}
+
+}  // namespace vantor

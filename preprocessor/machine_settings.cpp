@@ -1,0 +1,138 @@
+#include "preprocessor/machine_settings.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "preprocessor/preprocess_errors.h"
+#include "run/ziridiv_format.h"
+
+namespace vantor {
+
+namespace {
+
+std::string lineError(int line, const std::string& what) {
+    return std::string(ziridiv::kFileName) + " line " + std::to_string(line) + ": " + what;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The values of the lines (element 0 is line 1), marker removed.
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> values;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const int number = static_cast<int>(values.size()) + 1;
+        if (line.empty() || static_cast<unsigned char>(line.front()) != ziridiv::kMarker)
+            throw SettingsError(lineError(number, "does not start with the marker byte 0xFE"));
+        line.remove_prefix(1);
+        values.push_back(line);
+    }
+    return values;
+}
+
+class Lines {
+  public:
+    explicit Lines(std::vector<std::string_view> values) : values_(std::move(values)) {}
+
+    bool has(int line) const { return line <= static_cast<int>(values_.size()); }
+
+    double real(int line) const {
+        const std::string_view text = trimmed(values_[static_cast<std::size_t>(line - 1)]);
+        double value = 0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
+            !std::isfinite(value))
+            throw SettingsError(lineError(line, "\"" + std::string(text) + "\" is not a number"));
+        return value;
+    }
+
+    int integer(int line) const {
+        const double value = real(line);
+        if (value != std::floor(value) || std::fabs(value) > 1e9)
+            throw SettingsError(lineError(line, "expected a whole number"));
+        return static_cast<int>(value);
+    }
+
+    double positive(int line, const char* what) const {
+        const double value = real(line);
+        if (value <= 0)
+            throw SettingsError(lineError(line, std::string(what) + " must be above 0"));
+        return value;
+    }
+
+  private:
+    std::vector<std::string_view> values_;
+};
+
+}  // namespace
+
+MachineSettings parseMachineSettings(std::string_view text) {
+    const Lines lines(splitLines(text));
+    if (!lines.has(ziridiv::kLineCount))
+        throw SettingsError(std::string(ziridiv::kFileName) + " is incomplete: it needs " +
+                            std::to_string(ziridiv::kLineCount) + " lines");
+    using namespace ziridiv;
+    MachineSettings s;
+    // The scales are single-precision values of the configuration written in their shortest
+    // form; narrowing back to float recovers them bit for bit, so that streamed positions round
+    // to exactly the counts the run loop computes from the configuration for the same point.
+    auto scale = [&](int line) {
+        return static_cast<double>(static_cast<float>(lines.real(line)));
+    };
+    s.programAxisScale = {scale(kScaleProgramX), scale(kScaleProgramY), -scale(kScaleZInverted),
+                          scale(kScaleA)};
+    if (!s.axisPresent(kAxisX) && !s.axisPresent(kAxisY) && !s.axisPresent(kAxisZ))
+        throw SettingsError(lineError(kScaleProgramX, "no X, Y or Z axis has a scale"));
+    s.swapXY = lines.integer(kSwapXY) != 0;
+    s.rapidSpeed = lines.positive(kRapidSpeed, "the rapid speed");
+    s.cutSpeed = lines.positive(kCutSpeed, "the cut speed");
+    s.plungeSpeed = s.axisPresent(kAxisZ) ? lines.positive(kPlungeSpeed, "the plunge speed")
+                                          : lines.real(kPlungeSpeed);
+    s.cutAccel = lines.positive(kCutAccel, "the cut acceleration");
+    s.rapidAccel = lines.real(kRapidAccel);
+    lines.real(kRapidSpeedZ);  // the run loop's; checked so that a damaged file is noticed
+    const int flags = lines.integer(kRunFlags);
+    s.overrideSpeeds = (flags & kOverrideSpeedsFlag) != 0;
+    s.moveToOriginBeforeRun = (flags & kMoveToOriginBeforeRunFlag) != 0;
+    s.rotaryA = (lines.integer(kRotaryAxes) & 8) != 0;
+    if (lines.has(kMetricUnits)) s.metricUnits = lines.integer(kMetricUnits) != 0;
+    return s;
+}
+
+MachineSettings readMachineSettings(const std::filesystem::path& programFolder) {
+    const std::filesystem::path path = programFolder / ziridiv::kFileName;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw SettingsError("Cannot read " + path.string());
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return parseMachineSettings(text);
+}
+
+std::array<ChipAxis, kAxisCount> chipAxesOf(const MachineSettings& s) {
+    const auto& scale = s.programAxisScale;
+    std::array<ChipAxis, kAxisCount> chips{};
+    if (s.swapXY) {
+        chips[0] = {kAxisY, -scale[kAxisY]};
+        chips[1] = {kAxisX, scale[kAxisX]};
+    } else {
+        chips[0] = {kAxisX, scale[kAxisX]};
+        chips[1] = {kAxisY, scale[kAxisY]};
+    }
+    chips[2] = {kAxisZ, scale[kAxisZ]};
+    chips[3] = {kAxisA, scale[kAxisA]};
+    return chips;
+}
+
+}  // namespace vantor

@@ -1,0 +1,164 @@
+#include "preprocessor/path_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace vantor {
+
+namespace {
+
+// Pieces shorter than this are nothing but rounding.
+constexpr double kNegligibleLength = 1e-12;
+
+void appendEvents(std::vector<std::string>& to, std::vector<std::string>& from) {
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    from.clear();
+}
+
+}  // namespace
+
+PathBuilder::PathBuilder(const MotionLimits& limits, bool rotaryA, PieceConsumer& out)
+    : limits_(limits), rotaryA_(rotaryA), out_(out) {}
+
+void PathBuilder::addLine(const AxisVector& from, const AxisVector& to, const FeedStyle& style,
+                          long line, std::vector<std::string> events) {
+    if (PathPiece::line(from, to, rotaryA_).length() <= kNegligibleLength) {
+        appendEvents(carriedEvents_, events);
+        return;
+    }
+    if (held_ && blend(*held_, to, style, line, events)) return;
+    releaseHeld();
+    const Vector3 delta = xyzOf(to - from);
+    const double xyz = norm(delta);
+    HeldLine next;
+    next.from = from;
+    next.to = to;
+    next.direction = xyz > 0 ? (1.0 / xyz) * delta : Vector3{};
+    next.fullLength = xyz;
+    next.style = style;
+    next.line = line;
+    next.events = std::move(events);
+    held_ = std::move(next);
+}
+
+void PathBuilder::addArc(const ArcPath& arc, const FeedStyle& style, long line,
+                         std::vector<std::string> events) {
+    releaseHeld();
+    emit(PathPiece::arc(arc), style.speed, style.exactStop, line, std::move(events));
+}
+
+void PathBuilder::finish() {
+    releaseHeld();
+    if (!carriedEvents_.empty())
+        throw std::logic_error("synchronized output lost at the end of a motion block");
+    lastTangent_.reset();
+    lastExactStop_ = false;
+}
+
+bool PathBuilder::blend(const HeldLine& held, const AxisVector& to, const FeedStyle& style,
+                        long line, std::vector<std::string>& events) {
+    if (held.style.exactStop || style.exactStop || style.tolerance <= 0) return false;
+    const AxisVector& corner = held.to;
+    if (held.from[3] != corner[3] || to[3] != corner[3]) return false;  // A moves: no blend
+    const Vector3 outgoing = xyzOf(to - corner);
+    const double nextLength = norm(outgoing);
+    if (held.fullLength <= 0 || nextLength <= 0) return false;
+    const Vector3 u1 = held.direction;
+    const Vector3 u2 = (1.0 / nextLength) * outgoing;
+
+    // Turning angle theta between the two directions, from 1 - cos(theta) = |u1 - u2|^2 / 2,
+    // which keeps its precision for nearly straight corners.
+    const Vector3 difference = u1 - u2;
+    const double oneMinusCos = dot(difference, difference) / 2;
+    if (oneMinusCos < 1e-12) return false;     // straight on: nothing to blend
+    if (oneMinusCos > 2 - 1e-6) return false;  // a reversal: the motion stops instead
+    const double tanHalf = std::sqrt(oneMinusCos / (2 - oneMinusCos));
+    const double cosHalf = std::sqrt(1 - oneMinusCos / 2);
+    const double oneMinusCosHalf = (oneMinusCos / 2) / (1 + cosHalf);
+
+    // The arc's midpoint lies R (1 / cos(theta/2) - 1) from the corner: the tolerance bounds R,
+    // and so does the room on either move (half of each, so that the next corner has its half).
+    const double remaining = norm(xyzOf(corner - held.from));
+    const double room = std::min({held.fullLength / 2, nextLength / 2, remaining});
+    const double radius = std::min(style.tolerance * cosHalf / oneMinusCosHalf, room / tanHalf);
+    const double cut = radius * tanHalf;  // distance of the tangent points from the corner
+    if (cut < 1e-9) return false;
+
+    const Vector3 c = xyzOf(corner);
+    const Vector3 t1 = c - cut * u1;
+    const Vector3 t2 = c + cut * u2;
+    const Vector3 inward = u2 - (1 - oneMinusCos) * u1;  // towards the inside of the corner
+    const Vector3 n = (1.0 / norm(inward)) * inward;
+
+    const AxisVector blendStart = withA(t1, corner[3]);
+    const AxisVector blendEnd = withA(t2, corner[3]);
+    if (norm(xyzOf(blendStart - held.from)) > kNegligibleLength) {
+        emit(PathPiece::line(held.from, blendStart, rotaryA_), held.style.speed,
+             held.style.exactStop, held.line, std::move(held_->events));
+    } else {
+        appendEvents(carriedEvents_, held_->events);
+    }
+    ArcPath arc;
+    arc.start = blendStart;
+    arc.end = blendEnd;
+    arc.center = t1 + radius * n;
+    arc.e1 = -1.0 * n;
+    arc.e2 = u1;
+    arc.radiusStart = radius;
+    arc.radiusEnd = radius;
+    arc.sweep = std::atan2(norm(cross(u1, u2)), 1 - oneMinusCos);
+    emit(PathPiece::arc(arc), std::min(held.style.speed, style.speed), false, line,
+         std::move(events));
+
+    HeldLine next;
+    next.from = blendEnd;
+    next.to = to;
+    next.direction = u2;
+    next.fullLength = nextLength;
+    next.style = style;
+    next.line = line;
+    held_ = std::move(next);
+    return true;
+}
+
+void PathBuilder::releaseHeld() {
+    if (!held_) return;
+    HeldLine held = std::move(*held_);
+    held_.reset();
+    emit(PathPiece::line(held.from, held.to, rotaryA_), held.style.speed, held.style.exactStop,
+         held.line, std::move(held.events));
+}
+
+void PathBuilder::emit(PathPiece path, double feed, bool exactStop, long line,
+                       std::vector<std::string> events) {
+    const AxisVector startTangent = path.startTangent();
+    const AxisVector endTangent = path.endTangent();
+    PlannedPiece piece = plannedPieceOf(std::move(path), feed, limits_, line);
+    piece.entryLimit = std::numeric_limits<double>::infinity();
+    if (!lastTangent_ || exactStop || lastExactStop_) {
+        piece.stopBefore = true;
+    } else {
+        double kink = 0;
+        for (int axis = 0; axis < 4; ++axis)
+            kink = std::max(kink, std::fabs((*lastTangent_)[axis] - startTangent[axis]));
+        if (kink > kMaxKink) {
+            piece.stopBefore = true;
+        } else if (kink > 0) {
+            piece.entryLimit = limits_.junctionJump / kink;
+        }
+    }
+    if (piece.stopBefore) piece.entryLimit = 0;
+    lastTangent_ = endTangent;
+    lastExactStop_ = exactStop;
+    if (!carriedEvents_.empty()) {
+        appendEvents(carriedEvents_, events);
+        events = std::move(carriedEvents_);
+        carriedEvents_.clear();
+    }
+    piece.events = std::move(events);
+    out_.add(std::move(piece));
+}
+
+}  // namespace vantor

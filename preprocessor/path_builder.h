@@ -1,0 +1,67 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "preprocessor/motion_sink.h"
+#include "preprocessor/planned_piece.h"
+
+namespace vantor {
+
+// Receives the pieces of a block in path order.
+class PieceConsumer {
+  public:
+    virtual ~PieceConsumer() = default;
+    virtual void add(PlannedPiece piece) = 0;
+};
+
+// Turns the feed moves of one block into pieces and decides how each junction is passed:
+//  - Two straight moves meeting at a corner (X, Y, Z only) are joined by a circular blend arc
+//    tangent to both, as large as the tolerance allows (its midpoint stays within the tolerance
+//    of the corner, so the path never strays further) and using at most half of either move.
+//    The path stays tangent-continuous and the speed through the corner is the arc's.
+//  - Other junctions (with an arc, with A moving, G64 P0) are passed at the speed at which the
+//    kink's velocity jump stays within MotionLimits::junctionJump; beyond kMaxKink, and always
+//    under G61 (exact stop) and at the start of a block, the motion comes to rest.
+// A straight move is held back until the next move shows whether its end is blended.
+class PathBuilder {
+  public:
+    PathBuilder(const MotionLimits& limits, bool rotaryA, PieceConsumer& out);
+
+    // `events` are marked on the first samples of the move.
+    void addLine(const AxisVector& from, const AxisVector& to, const FeedStyle& style, long line,
+                 std::vector<std::string> events);
+    void addArc(const ArcPath& arc, const FeedStyle& style, long line,
+                std::vector<std::string> events);
+
+    // The block ends here: hands on what is held back and starts afresh.
+    void finish();
+
+  private:
+    struct HeldLine {
+        AxisVector from{};  // where the rest of the move starts (after an earlier blend)
+        AxisVector to{};
+        Vector3 direction{};    // unit direction in X, Y, Z
+        double fullLength = 0;  // the whole move's length
+        FeedStyle style;
+        long line = 0;
+        std::vector<std::string> events;
+    };
+
+    bool blend(const HeldLine& held, const AxisVector& to, const FeedStyle& style, long line,
+               std::vector<std::string>& events);
+    void releaseHeld();
+    void emit(PathPiece path, double feed, bool exactStop, long line,
+              std::vector<std::string> events);
+
+    const MotionLimits& limits_;
+    bool rotaryA_;
+    PieceConsumer& out_;
+    std::optional<HeldLine> held_;
+    std::optional<AxisVector> lastTangent_;  // none at the start of a block
+    bool lastExactStop_ = false;
+    std::vector<std::string> carriedEvents_;  // events of a piece that came out empty
+};
+
+}  // namespace vantor

@@ -1,0 +1,82 @@
+#include "preprocessor/gcode_line.h"
+
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace vantor {
+namespace {
+
+TEST(GCodeLine, WordsCommentsBlanksAndCase) {
+    GCodeLine line;
+    parseGCodeLine("n10 g1 x 1 . 5 (go left) y-.25 ; rest is comment Z9", line);
+    EXPECT_TRUE(line.has('N'));
+    EXPECT_TRUE(line.has('X'));
+    EXPECT_TRUE(line.has('Y'));
+    EXPECT_DOUBLE_EQ(line.get('Y'), -0.25);
+    EXPECT_FALSE(line.has('Z'));
+    EXPECT_DOUBLE_EQ(line.get('X'), 1.5);
+    ASSERT_EQ(line.gCount, 1);
+    EXPECT_EQ(line.gCodes[0], 10);
+}
+
+TEST(GCodeLine, CodesCarryTheirDecimalInTenths) {
+    GCodeLine line;
+    parseGCodeLine("G90.1 G91.1 G92.1 G0 M3 M62 P2 X+3.", line);
+    ASSERT_EQ(line.gCount, 4);
+    EXPECT_EQ(line.gCodes[0], 901);
+    EXPECT_EQ(line.gCodes[1], 911);
+    EXPECT_EQ(line.gCodes[2], 921);
+    EXPECT_EQ(line.gCodes[3], 0);
+    ASSERT_EQ(line.mCount, 2);
+    EXPECT_EQ(line.mCodes[1], 62);
+    EXPECT_DOUBLE_EQ(line.get('X'), 3);
+}
+
+TEST(GCodeLine, BlockDeleteAndPercentLines) {
+    GCodeLine line;
+    parseGCodeLine("  /G1 X5 whatever", line);
+    EXPECT_EQ(line.kind, GCodeLine::Kind::BlockDeleted);
+    parseGCodeLine("% (tape start)", line);
+    EXPECT_EQ(line.kind, GCodeLine::Kind::Percent);
+    parseGCodeLine("(only a comment)", line);
+    EXPECT_EQ(line.kind, GCodeLine::Kind::Words);
+    EXPECT_TRUE(line.empty());
+}
+
+TEST(GCodeLine, MalformedLinesSayWhatIsWrong) {
+    struct Case {
+        const char* text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"G1 X1 B2", "unsupported word \"B2\""},
+        {"G1 X1E5", "unsupported word \"E5\""},
+        {"G1 Q1", "unsupported word \"Q1\""},
+        {"G1 X", "a number must follow the word letter X"},
+        {"G1 X-", "a number must follow the word letter X"},
+        {"G1 X1 X2", "the word X appears twice"},
+        {"G1 (open comment", "comment is not closed"},
+        {"G1 (a (nested) one)", "comments cannot be nested"},
+        {"G1 X1 #1=2", "unexpected \"#\""},
+        {"G1.23", "unknown code \"G1.23\""},
+        {"M6.5", "unknown code \"M6.5\""},
+        {"G1 X1..2", "unexpected \".\""},
+        {"% G1", "nothing but a comment may follow \"%\""},
+        {"G1 X\x01", "a number must follow the word letter X"},
+        {"\x7f", "unexpected byte 127"},
+    };
+    for (const Case& c : cases) {
+        GCodeLine line;
+        try {
+            parseGCodeLine(c.text, line);
+            ADD_FAILURE() << c.text << " was accepted";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos)
+                << c.text << ": " << error.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vantor
