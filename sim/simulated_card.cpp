@@ -22,7 +22,7 @@ std::array<Lm629Chip, 4> makeChips(ChipTiming timing) {
 
 }  // namespace
 
-SimulatedCard::SimulatedCard(MachineDescription description, std::unique_ptr<Timebase> timebase,
+SimulatedCard::SimulatedCard(MachineDescription description, std::shared_ptr<Timebase> timebase,
                              ChipTiming chipTiming)
     : timebase_(std::move(timebase)),
       machine_(std::move(description)),

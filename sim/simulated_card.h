@@ -72,7 +72,7 @@ std::string describe(const CardSnapshot& snapshot);
 // machine are stepped, one servo sample at a time, up to the time base's present.
 class SimulatedCard {
   public:
-    SimulatedCard(MachineDescription description, std::unique_ptr<Timebase> timebase,
+    SimulatedCard(MachineDescription description, std::shared_ptr<Timebase> timebase,
                   ChipTiming chipTiming = {});
 
     // ---- the driver library's calls
@@ -116,7 +116,7 @@ class SimulatedCard {
     bool waitChipReady(Lm629Chip& chip);
     void writeChipWord(Lm629Chip& chip, bool command, std::uint8_t byte);
 
-    std::unique_ptr<Timebase> timebase_;
+    std::shared_ptr<Timebase> timebase_;  // shared: the driver library's clock outlives a card
     VirtualMachine machine_;
     CardWiring wiring_;
     std::array<Lm629Chip, 4> chips_;

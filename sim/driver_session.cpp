@@ -1,0 +1,174 @@
+#include "sim/driver_session.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "platform/atomic_file.h"
+#include "sim/control_commands.h"
+#include "sim/file_error.h"
+#include "sim/machine_file_reader.h"
+#include "sim/state_record.h"
+
+namespace vantor::sim {
+
+namespace {
+
+// The control socket is looked at this often (simulated time) while the program uses the card.
+constexpr SimTime kControlPollInterval = 10 * kMillisecond;
+
+std::optional<TimeMode> timeModeNamed(const char* text) {
+    if (text == nullptr) return std::nullopt;
+    const std::string value = text;
+    if (value == "virtual") return TimeMode::Virtual;
+    if (value == "real") return TimeMode::Real;
+    return std::nullopt;
+}
+
+}  // namespace
+
+DriverSession::Settings DriverSession::settingsFromEnvironment(
+    const std::filesystem::path& libraryFolder) {
+    Settings settings;
+    const char* folder = std::getenv(kFolderVariable);
+    settings.folder =
+        folder != nullptr && *folder != '\0' ? std::filesystem::path(folder) : libraryFolder;
+    settings.timeOverride = timeModeNamed(std::getenv(kTimeVariable));
+    return settings;
+}
+
+DriverSession::DriverSession(Settings settings) : settings_(std::move(settings)) {
+    // The machine file is read at once: its `time` decides the clock the program gets, and the
+    // program may read the clock before it opens the card.
+    try {
+        machine_ = readMachineFile(settings_.folder / kMachineFileName);
+    } catch (const SimFileError& e) {
+        machineError_ = e.what();
+    }
+    const TimeMode mode =
+        settings_.timeOverride.value_or(machine_ ? machine_->time : TimeMode::Real);
+    if (mode == TimeMode::Virtual)
+        timebase_ = std::make_shared<VirtualTimebase>();
+    else
+        timebase_ = std::make_shared<RealTimebase>();
+}
+
+DriverSession::~DriverSession() {
+    if (card_) saveState();
+}
+
+std::int16_t DriverSession::setup() {
+    if (card_) return 0;
+    if (!machine_) {
+        lastError_ = machineError_;
+        return 1;
+    }
+    card_ = std::make_unique<SimulatedCard>(*machine_, timebase_);
+
+    const std::filesystem::path state = statePath();
+    if (std::filesystem::exists(state)) {
+        std::ifstream in(state, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        try {
+            card_->restore(StateRecord::fromText(text));
+        } catch (const StateRecordError& e) {
+            notes_.push_back(state.string() + " was not used (" + e.what() +
+                             "); the card started as after a power cycle");
+        }
+    }
+
+    if (settings_.controlSocket) {
+        try {
+            control_ =
+                std::make_unique<ControlServer>(socketPath(), [this](const std::string& line) {
+                    std::string reply = runControlCommand(*card_, line);
+                    if (line.rfind("status", 0) == 0 && reply.rfind("ok", 0) == 0)
+                        for (const std::string& note : notes_)
+                            reply += "note = " + note + "\n";
+                    return reply;
+                });
+        } catch (const std::runtime_error& e) {
+            notes_.push_back(std::string("no control socket: ") + e.what());
+        }
+    }
+    lastControlPoll_ = card_->now();
+    return 0;
+}
+
+std::string DriverSession::saveState() {
+    StateRecord record;
+    card_->save(record);
+    const std::string text =
+        "# What the simulated controller keeps while the program is closed; written by the\n"
+        "# driver library when the program closes the card. Delete it for a fresh machine.\n" +
+        record.toText();
+    return replaceFileContents(
+        statePath(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+std::int16_t DriverSession::close() {
+    if (!card_) {
+        lastError_ = "the card is not open";
+        return 1;
+    }
+    const std::string failure = saveState();
+    control_.reset();
+    card_.reset();
+    if (!failure.empty()) {
+        lastError_ = "cannot save the card's state: " + failure;
+        return 2;
+    }
+    return 0;
+}
+
+void DriverSession::afterCall() {
+    if (!control_ || card_->now() - lastControlPoll_ < kControlPollInterval) return;
+    lastControlPoll_ = card_->now();
+    control_->poll();
+}
+
+std::int32_t DriverSession::readPci(int reg) {
+    if (!card_) return 0;
+    const std::int32_t value = card_->readRegister(reg);
+    afterCall();
+    return value;
+}
+
+void DriverSession::writePci(int reg, int value) {
+    if (!card_) return;
+    card_->writeRegister(reg, static_cast<std::uint8_t>(value));
+    afterCall();
+}
+
+std::int32_t DriverSession::readIsa(int port) {
+    return card_ ? readPci(port - card_->isaBase()) : 0;
+}
+
+void DriverSession::writeIsa(int port, int value) {
+    if (card_) writePci(port - card_->isaBase(), value);
+}
+
+void DriverSession::setupChips(int axisMask, const std::array<int, 4>& chipOffsets,
+                               int timerOffset) {
+    if (card_) card_->setupChips(axisMask, chipOffsets, timerOffset);
+}
+
+std::int32_t DriverSession::doPoints(const std::array<std::int32_t, 4>& targets) {
+    if (!card_) return 0;
+    const std::int32_t status = card_->doPoints(targets);
+    afterCall();
+    return status;
+}
+
+double DriverSession::monotonicSeconds() {
+    if (!card_) {
+        timebase_->chargeClockRead();
+        return toSeconds(timebase_->now());
+    }
+    const double seconds = card_->monotonicSeconds();
+    afterCall();
+    return seconds;
+}
+
+}  // namespace vantor::sim

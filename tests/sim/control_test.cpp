@@ -1,0 +1,143 @@
+// Faults and operator actions from outside the process: the control language and its socket.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <future>
+#include <thread>
+
+#include "sim/card_registers.h"
+#include "sim/control_channel.h"
+#include "sim/control_commands.h"
+#include "sim_test_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace vantor::sim {
+namespace {
+
+// Each command and what it must have done to the machine.
+struct CommandCase {
+    const char* command;
+    bool (*done)(SimulatedCard&);
+};
+
+class ControlCommand : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(ControlCommand, ActsOnTheMachine) {
+    auto card = test::makeRunningCard();
+    ASSERT_FALSE(GetParam().done(*card)) << "already so before " << GetParam().command;
+    EXPECT_EQ(runControlCommand(*card, GetParam().command), "ok\n");
+    EXPECT_TRUE(GetParam().done(*card)) << GetParam().command;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ControlCommand,
+    ::testing::Values(
+        CommandCase{"power off", [](SimulatedCard& c) { return !c.machine().controllerPowered(); }},
+        CommandCase{"amplifier-fault 2 on",
+                    [](SimulatedCard& c) { return !c.machine().axisHasTorque(2); }},
+        CommandCase{"chip 1 dead", [](SimulatedCard& c) { return c.readRegister(2) == 0xFF; }},
+        CommandCase{"home-switch 0 stuck-active",
+                    [](SimulatedCard& c) { return (c.readRegister(reg::kHomeInputs) & 1) == 0; }},
+        CommandCase{"jam 1 on", [](SimulatedCard& c) { return c.machine().axisJammed(1); }},
+        CommandCase{"cable-pull 0 on", [](SimulatedCard& c) { return c.machine().cablePulled(0); }},
+        CommandCase{
+            "probe stuck",
+            [](SimulatedCard& c) { return (c.readRegister(reg::kMachineInputs) & 1) == 0; }},
+        CommandCase{"probe-touch on", [](SimulatedCard& c) { return c.machine().probeTouching(); }},
+        CommandCase{"touchpad-touch on",
+                    [](SimulatedCard& c) { return c.machine().touchpadTouching(); }},
+        CommandCase{"remote-start on",
+                    [](SimulatedCard& c) { return c.machine().remoteStartPressed(); }},
+        CommandCase{"door open", [](SimulatedCard& c) { return !c.machine().doorClosed(); }},
+        CommandCase{"hand empty",
+                    [](SimulatedCard& c) { return c.machine().chuck().operatorHandAtChuck(); }},
+        CommandCase{"power-cycle", [](SimulatedCard& c) { return c.readRegister(0) == 0x84; }}),
+    [](const ::testing::TestParamInfo<CommandCase>& param) {
+        std::string name = param.param.command;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST(ControlCommands, RefusesWhatItDoesNotUnderstand) {
+    auto card = test::makeCard();
+    EXPECT_EQ(runControlCommand(*card, "jam 7 on"), "error: a chip is 0, 1, 2 or 3, not '7'\n");
+    EXPECT_EQ(runControlCommand(*card, "jam 1"), "error: 'jam' takes 2 arguments (see help)\n");
+    EXPECT_EQ(runControlCommand(*card, "power maybe"),
+              "error: expected on or off, found 'maybe'\n");
+    EXPECT_EQ(runControlCommand(*card, "rm -rf /"), "error: unknown command 'rm' (see help)\n");
+    EXPECT_EQ(runControlCommand(*card, "hand 9"), "error: the machine file has no tool 9\n");
+    EXPECT_EQ(runControlCommand(*card, ""), "error: empty command\n");
+    card->writeRegister(reg::kControl, reg::kLockSolenoid);
+    card->runFor(1);
+    EXPECT_EQ(runControlCommand(*card, "door open"), "error: the shield is locked\n");
+}
+
+TEST(ControlCommands, StatusReportsTheMachine) {
+    auto card = test::makeRunningCard();
+    runControlCommand(*card, "jam 1 on");
+    const std::string status = runControlCommand(*card, "status");
+    EXPECT_EQ(status.rfind("ok\n", 0), 0u);
+    for (const char* line : {"power = yes\n", "amplifiers_enabled = yes\n", "tool_in_chuck = 1\n",
+                             "spindle_nose = 12.0000 9.0000 5.0000\n", "drawbar = up\n"})
+        EXPECT_NE(status.find(line), std::string::npos) << line << " in\n" << status;
+    EXPECT_NE(status.find("axis1 = motor position 12.00000"), std::string::npos) << status;
+    EXPECT_NE(status.find(" jammed\n"), std::string::npos) << status;
+    EXPECT_NE(status.find("axis3 = none"), std::string::npos) << status;
+}
+
+// The server answers from the thread that owns the card, when that thread polls it; the
+// client waits for the answer meanwhile.
+TEST(ControlSocket, CommandFromAnotherProcessReachesTheCard) {
+    vantor::test::TempFolder folder;
+    auto card = test::makeRunningCard();
+    ControlServer server(folder / kControlSocketName, [&card](const std::string& line) {
+        return runControlCommand(*card, line);
+    });
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / kControlSocketName).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "only the program's user may reach in";
+
+    auto reply = std::async(std::launch::async, [&folder] {
+        return sendControlCommand(folder / kControlSocketName, "amplifier-fault 1 on", 5.0);
+    });
+    while (reply.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        server.poll();
+    EXPECT_EQ(reply.get(), "ok\n");
+    EXPECT_TRUE(card->machine().amplifierFault(1));
+    EXPECT_TRUE(card->readRegister(reg::kControl) & reg::kPowerDisabled);
+}
+
+TEST(ControlSocket, NoAnswerIsAClearFailure) {
+    vantor::test::TempFolder folder;
+    EXPECT_THROW(sendControlCommand(folder / kControlSocketName, "status", 0.1),
+                 std::runtime_error);
+    auto card = test::makeCard();
+    ControlServer server(folder / kControlSocketName, [&card](const std::string& line) {
+        return runControlCommand(*card, line);
+    });
+    try {
+        sendControlCommand(folder / kControlSocketName, "status", 0.2);  // nobody polls
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("did not answer"), std::string::npos) << e.what();
+    }
+}
+
+TEST(ControlSocket, ASecondCardCannotTakeALiveSocketButReplacesAStaleOne) {
+    vantor::test::TempFolder folder;
+    auto card = test::makeCard();
+    const auto handler = [&card](const std::string& line) {
+        return runControlCommand(*card, line);
+    };
+    {
+        ControlServer first(folder / kControlSocketName, handler);
+        EXPECT_THROW(ControlServer(folder / kControlSocketName, handler), std::runtime_error);
+    }
+    vantor::test::writeText(folder / kControlSocketName, "");  // left behind by a crash
+    EXPECT_NO_THROW(ControlServer(folder / kControlSocketName, handler));
+}
+
+}  // namespace
+}  // namespace vantor::sim

@@ -1,0 +1,174 @@
+// The built libvantorpnp.so as the program loads it: by file name and entry-point names.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "platform/driver_abi.h"
+#include "sim/card_registers.h"
+#include "sim/driver_session.h"
+#include "sim/lm629_codes.h"
+#include "sim/machine_file_reader.h"
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace vantor::sim {
+namespace {
+
+template <typename Function>
+Function entry(void* library, const char* name) {
+    void* symbol = dlsym(library, name);
+    EXPECT_NE(symbol, nullptr) << name << ": " << dlerror();
+    return reinterpret_cast<Function>(symbol);
+}
+
+// The entry points, looked up as the program's loader does.
+struct EntryPoints {
+    explicit EntryPoints(void* library)
+        : setup(entry<decltype(&::setupZIZEROVI)>(library, "setupZIZEROVI")),
+          close(entry<decltype(&::closeZIZEROVI)>(library, "closeZIZEROVI")),
+          errorText(entry<decltype(&::geterrstr)>(library, "geterrstr")),
+          in(entry<decltype(&::inportpci)>(library, "inportpci")),
+          out(entry<decltype(&::outportpci)>(library, "outportpci")),
+          inIsa(entry<decltype(&::inportisa)>(library, "inportisa")),
+          outIsa(entry<decltype(&::outportisa)>(library, "outportisa")),
+          setupChips(entry<decltype(&::setupchips)>(library, "setupchips")),
+          points(entry<decltype(&::dopts)>(library, "dopts")),
+          clock(entry<decltype(&::vantorpnp_monotonic_seconds)>(library, kDriverClockSymbol)) {}
+
+    decltype(&::setupZIZEROVI) setup;
+    decltype(&::closeZIZEROVI) close;
+    decltype(&::geterrstr) errorText;
+    decltype(&::inportpci) in;
+    decltype(&::outportpci) out;
+    decltype(&::inportisa) inIsa;
+    decltype(&::outportisa) outIsa;
+    decltype(&::setupchips) setupChips;
+    decltype(&::dopts) points;
+    decltype(&::vantorpnp_monotonic_seconds) clock;
+};
+
+// Runs vantor-simctl with `arguments` while this thread keeps talking to the card (which is when
+// the card answers its control socket); returns the tool's exit status.
+int runSimctl(const std::vector<std::string>& arguments, const EntryPoints& card) {
+    std::vector<std::string> words{VANTOR_SIMCTL_FILE};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        for (int i = 0; i < 1000; ++i)
+            card.in(reg::kMachineInputs);
+        if (std::chrono::steady_clock::now() > giveUp) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::yield();
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class DriverLibrary : public ::testing::Test {
+  protected:
+    // The library reads its settings once, at its first call in this process.
+    static void SetUpTestSuite() {
+        folder_ = new vantor::test::TempFolder;
+        std::filesystem::copy_file(
+            std::filesystem::path(VANTOR_SOURCE_DIR_FALLBACK) / "sim" / kMachineFileName,
+            *folder_ / kMachineFileName);
+        ::setenv(kFolderVariable, folder_->path().c_str(), 1);
+        ::setenv(kTimeVariable, "virtual", 1);
+        library_ = dlopen(VANTOR_DRIVER_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+
+    static vantor::test::TempFolder* folder_;
+    static void* library_;
+};
+
+vantor::test::TempFolder* DriverLibrary::folder_ = nullptr;
+void* DriverLibrary::library_ = nullptr;
+
+TEST_F(DriverLibrary, OpensTalksToAChipTakesFaultsFromOutsideAndKeepsItsState) {
+    ASSERT_NE(library_, nullptr) << dlerror();
+    ASSERT_TRUE(std::filesystem::path(VANTOR_DRIVER_LIBRARY_FILE).filename() ==
+                kDriverLibraryFileName);
+    const EntryPoints card(library_);
+    ASSERT_EQ(card.setup(), 0);
+
+    // RESET of chip 2, with the ready waits the program makes.
+    const auto waitReady = [&card](int chip) {
+        for (int poll = 0; poll < 100000 && (card.in(static_cast<std::int16_t>(2 * chip)) & 1);
+             ++poll) {
+        }
+    };
+    waitReady(2);
+    card.out(4, lm629::kReset);
+    waitReady(2);
+    EXPECT_EQ(card.in(4), 0x84);
+    const double before = card.clock();
+    EXPECT_GT(card.clock(), before) << "virtual time: the clock moves as it is read";
+
+    // The enable pulse, then a fault from another process through vantor-simctl.
+    card.out(reg::kControl, reg::kEnableMomentary | reg::kEnableConstant);
+    card.out(reg::kControl, reg::kEnableConstant);
+    ASSERT_EQ(card.in(reg::kControl)&reg::kPowerDisabled, 0);
+    EXPECT_EQ(runSimctl({"--folder", folder_->path().string(), "amplifier-fault", "1", "on"}, card),
+              0);
+    EXPECT_EQ(card.in(reg::kControl)&reg::kPowerDisabled, reg::kPowerDisabled);
+    EXPECT_EQ(runSimctl({"--folder", folder_->path().string(), "jam", "9", "on"}, card), 1);
+
+    ASSERT_EQ(card.close(), 0);
+    EXPECT_TRUE(std::filesystem::exists(*folder_ / kStateFileName));
+    EXPECT_FALSE(std::filesystem::exists(*folder_ / kControlSocketName));
+    EXPECT_EQ(card.in(4), 0) << "a closed card answers nothing";
+
+    // A failed call leaves its reason, cut to the caller's buffer.
+    EXPECT_NE(card.close(), 0);
+    char buffer[12];
+    std::memset(buffer, '#', sizeof buffer);
+    card.errorText(buffer, 8);
+    EXPECT_STREQ(buffer, "the car");
+    EXPECT_EQ(buffer[8], '#') << "nothing written past the size given";
+
+    ASSERT_EQ(card.setup(), 0);
+    EXPECT_EQ(card.in(4) & 0x84, 0x84) << "chip 2 still as it was left";
+    EXPECT_EQ(card.close(), 0);
+}
+
+TEST(BrokenDriverLibrary, AMissingEntryPointIsFoundByDlsym) {
+    void* library = dlopen(VANTOR_BROKEN_DRIVER_FILE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    EXPECT_NE(dlsym(library, "setupZIZEROVI"), nullptr);
+    dlerror();
+    EXPECT_EQ(dlsym(library, "dopts"), nullptr);
+    const char* why = dlerror();
+    ASSERT_NE(why, nullptr);
+    EXPECT_NE(std::strstr(why, "dopts"), nullptr) << why;
+    dlclose(library);
+}
+
+TEST(MissingDriverLibrary, DlopenSaysWhy) {
+    EXPECT_EQ(dlopen("/nonexistent/libvantorpnp.so", RTLD_NOW), nullptr);
+    const char* why = dlerror();
+    ASSERT_NE(why, nullptr);
+    EXPECT_NE(std::strstr(why, "libvantorpnp.so"), nullptr) << why;
+}
+
+}  // namespace
+}  // namespace vantor::sim

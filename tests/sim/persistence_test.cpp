@@ -1,0 +1,124 @@
+// The card as the driver library opens and closes it: machine file, state kept between runs,
+// the program's clock.
+#include <gtest/gtest.h>
+
+#include "sim/control_commands.h"
+#include "sim/driver_session.h"
+#include "sim_test_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace vantor::sim {
+namespace {
+
+using test::ChipBus;
+
+class Persistence : public ::testing::Test {
+  protected:
+    Persistence() { vantor::test::writeText(folder / kMachineFileName, test::kTestMachine); }
+
+    DriverSession::Settings settings() const {
+        return DriverSession::Settings{folder.path(), TimeMode::Virtual, false};
+    }
+
+    // A program run: opens the card, does `work`, closes it.
+    template <typename Work>
+    void run(Work&& work) {
+        DriverSession session(settings());
+        ASSERT_EQ(session.setup(), 0) << session.lastError();
+        work(*session.card());
+        ASSERT_EQ(session.close(), 0) << session.lastError();
+    }
+
+    vantor::test::TempFolder folder;
+};
+
+TEST_F(Persistence, ChipPositionsAndTheToolInTheChuckSurviveClosingAndOpening) {
+    double positionBefore = 0;
+    run([&](SimulatedCard& card) {
+        for (int chip = 0; chip < 3; ++chip)
+            ChipBus(card, chip).initialise();
+        test::enableAmplifiers(card);
+        test::moveAxisTo(card, 1, 14.0);
+        card.writeRegister(15, 0x04);  // open the chuck where it stands: tool 1 drops
+        card.runFor(1.0);
+        card.writeRegister(15, 0);
+        card.runFor(1.0);
+        card.writeRegister(14, 0);  // outputs off, as the program leaves them
+        positionBefore = card.machine().axisPosition(1);
+    });
+    EXPECT_TRUE(std::filesystem::exists(folder / kStateFileName));
+
+    run([&](SimulatedCard& card) {
+        ChipBus y(card, 1);
+        EXPECT_NEAR(y.actual(), -2 * 20320, 5) << "the counter kept its count";
+        EXPECT_EQ(y.actual(), card.chip(1).actualPosition());
+        EXPECT_EQ(card.machine().axisPosition(1), positionBefore);
+        EXPECT_EQ(card.machine().chuck().toolInChuck(), 0);
+        EXPECT_EQ(card.machine().chuck().toolInStand(1), 0) << "tool 1 lies where it fell";
+        EXPECT_EQ(card.machine().chuck().toolInStand(2), 2);
+        EXPECT_EQ(card.chip(1).gains().kp, 125) << "the filter too";
+    });
+}
+
+TEST_F(Persistence, APowerCycleClearsTheCountersButNotWhereTheMachineStands) {
+    double positionBefore = 0;
+    run([&](SimulatedCard& card) {
+        ChipBus(card, 1).initialise();
+        test::enableAmplifiers(card);
+        test::moveAxisTo(card, 1, 13.0);
+        positionBefore = card.machine().axisPosition(1);
+        EXPECT_EQ(runControlCommand(card, "power-cycle"), "ok\n");
+    });
+    run([&](SimulatedCard& card) {
+        ChipBus y(card, 1);
+        EXPECT_EQ(y.status(), 0x84) << "as after RESET";
+        EXPECT_EQ(y.actual(), 0);
+        EXPECT_EQ(card.machine().axisPosition(1), positionBefore);
+    });
+}
+
+TEST_F(Persistence, AnUnreadableStateFileStartsTheCardFreshAndSaysSo) {
+    vantor::test::writeText(folder / kStateFileName, "version = 1\nchip0.zero = many\n");
+    DriverSession session(settings());
+    ASSERT_EQ(session.setup(), 0);
+    ASSERT_EQ(session.notes().size(), 1u);
+    EXPECT_NE(session.notes()[0].find("was not used"), std::string::npos) << session.notes()[0];
+    EXPECT_EQ(session.readPci(0), 0x84);
+    EXPECT_EQ(session.card()->machine().axisPosition(1), 12.0) << "the machine file's start";
+}
+
+TEST_F(Persistence, ABadMachineFileFailsTheSetupWithFileAndLine) {
+    vantor::test::writeText(folder / kMachineFileName, "[machine]\nunits = inch\nspeed = 3\n");
+    DriverSession session(settings());
+    EXPECT_NE(session.setup(), 0);
+    EXPECT_EQ(session.lastError(),
+              (folder / kMachineFileName).string() + ":3: unknown key 'speed' in [machine]");
+    EXPECT_EQ(session.readPci(14), 0) << "nothing behind the registers";
+    EXPECT_NE(session.close(), 0);
+}
+
+TEST_F(Persistence, TheClockRunsInVirtualTimeBeforeAndAfterTheCardIsOpen) {
+    DriverSession session(settings());
+    const double first = session.monotonicSeconds();
+    EXPECT_GT(session.monotonicSeconds(), first) << "every read moves virtual time on";
+    ASSERT_EQ(session.setup(), 0);
+    const double opened = session.monotonicSeconds();
+    for (int i = 0; i < 1000; ++i)
+        session.readPci(13);
+    EXPECT_NEAR(session.monotonicSeconds() - opened, 1000e-6 + 10e-6, 1e-9)
+        << "a microsecond per register access, ten per clock read";
+}
+
+TEST_F(Persistence, TheEnvironmentChoosesFolderAndTimeMode) {
+    ::setenv(kFolderVariable, folder.path().c_str(), 1);
+    ::setenv(kTimeVariable, "virtual", 1);
+    const DriverSession::Settings s = DriverSession::settingsFromEnvironment("/elsewhere");
+    ::unsetenv(kFolderVariable);
+    ::unsetenv(kTimeVariable);
+    EXPECT_EQ(s.folder, folder.path());
+    EXPECT_EQ(s.timeOverride, TimeMode::Virtual);
+    EXPECT_EQ(DriverSession::settingsFromEnvironment("/elsewhere").folder, "/elsewhere");
+}
+
+}  // namespace
+}  // namespace vantor::sim
