@@ -190,15 +190,39 @@ GCodeInterpreter::Codes GCodeInterpreter::classify(const GCodeLine& w) const {
     return codes;
 }
 
-double GCodeInterpreter::axisFactor(int axis) const {
-    return (axis == kAxisA && settings_.rotaryA) ? 1.0 : unitFactor_;
+double GCodeInterpreter::toMachineLength(double programLength) const {
+    switch (units_) {
+        case UnitConversion::InchesToMillimetres:
+            return programLength * kMillimetresPerInch;
+        case UnitConversion::MillimetresToInches:
+            return programLength / kMillimetresPerInch;
+        default:
+            return programLength;
+    }
+}
+
+double GCodeInterpreter::toProgramLength(double machineLength) const {
+    switch (units_) {
+        case UnitConversion::InchesToMillimetres:
+            return machineLength / kMillimetresPerInch;
+        case UnitConversion::MillimetresToInches:
+            return machineLength * kMillimetresPerInch;
+        default:
+            return machineLength;
+    }
+}
+
+double GCodeInterpreter::toMachine(int axis, double programValue) const {
+    return (axis == kAxisA && settings_.rotaryA) ? programValue : toMachineLength(programValue);
 }
 
 void GCodeInterpreter::checkInRange(int axis, double coordinate) const {
     const double counts = settings_.programAxisScale[static_cast<std::size_t>(axis)] * coordinate;
     if (!(std::fabs(counts) <= kMaxCounts))
         throw std::invalid_argument(std::string(1, kAxisLetters[axis]) + " position " +
-                                    formatGeneralNumber(coordinate / axisFactor(axis)) +
+                                    formatGeneralNumber(axis == kAxisA && settings_.rotaryA
+                                                            ? coordinate
+                                                            : toProgramLength(coordinate)) +
                                     " lies beyond the range of the axis' encoder counts");
 }
 
@@ -213,7 +237,7 @@ double GCodeInterpreter::feedFor(const AxisVector& from, const AxisVector& to,
         if (feed_ <= 0)
             throw std::invalid_argument(std::string(code) +
                                         " needs a feed rate: no F word has been given yet");
-        perMinute = feed_ * (rotaryOnly ? 1.0 : unitFactor_);
+        perMinute = rotaryOnly ? feed_ : toMachineLength(feed_);
     }
     // No feed move runs faster than the machine's rapids.
     return std::fmin(perMinute, settings_.rapidSpeed) / 60.0;
@@ -283,9 +307,9 @@ void GCodeInterpreter::execute(const GCodeLine& w, long line) try {
                 gName(codes.units) +
                 " needs the machine's units, and ziridiv.cfg does not say them");
         const bool programMetric = codes.units == 210;
-        unitFactor_ = programMetric == *settings_.metricUnits ? 1.0
-                      : programMetric                         ? 1.0 / kMillimetresPerInch
-                                                              : kMillimetresPerInch;
+        units_ = programMetric == *settings_.metricUnits ? UnitConversion::None
+                 : programMetric                         ? UnitConversion::MillimetresToInches
+                                                         : UnitConversion::InchesToMillimetres;
     }
     if (codes.path >= 0) {
         exactStop_ = codes.path != 640;
@@ -294,7 +318,7 @@ void GCodeInterpreter::execute(const GCodeLine& w, long line) try {
             if (w.has('P')) {
                 const double p = claimP("G64");
                 if (p < 0) throw std::invalid_argument("the G64 tolerance P cannot be negative");
-                tolerance_ = p * unitFactor_;
+                tolerance_ = toMachineLength(p);
             }
         }
     }
@@ -314,8 +338,7 @@ void GCodeInterpreter::execute(const GCodeLine& w, long line) try {
             if (axisWords == 0) throw std::invalid_argument("G92 needs at least one axis word");
             for (int axis = 0; axis < kAxisCount; ++axis) {
                 const char letter = kAxisLetters[axis];
-                if (w.has(letter))
-                    offset_[axis] = position_[axis] - w.get(letter) * axisFactor(axis);
+                if (w.has(letter)) offset_[axis] = position_[axis] - toMachine(axis, w.get(letter));
             }
             used |= axisWords;
         }
@@ -351,7 +374,7 @@ void GCodeInterpreter::execute(const GCodeLine& w, long line) try {
         for (int axis = 0; axis < kAxisCount; ++axis) {
             const char letter = kAxisLetters[axis];
             if (!w.has(letter)) continue;
-            const double value = w.get(letter) * axisFactor(axis);
+            const double value = toMachine(axis, w.get(letter));
             target[axis] = absolute_ ? value + offset_[axis] : position_[axis] + value;
             checkInRange(axis, target[axis]);
             named |= static_cast<std::uint8_t>(1u << axis);
@@ -426,14 +449,14 @@ ArcPath GCodeInterpreter::arcPath(const GCodeLine& w, const AxisVector& target,
                     throw std::invalid_argument(std::string("with G90.1 the arc needs both centre "
                                                             "coordinates; ") +
                                                 letter + " is missing");
-                return w.get(letter) * unitFactor_ + offset_[axis];
+                return toMachineLength(w.get(letter)) + offset_[axis];
             }
-            return position_[axis] + (w.has(letter) ? w.get(letter) * unitFactor_ : 0.0);
+            return position_[axis] + (w.has(letter) ? toMachineLength(w.get(letter)) : 0.0);
         };
         ca = offsetOf(a);
         cb = offsetOf(b);
     } else {
-        const double radius = w.get('R') * unitFactor_;
+        const double radius = toMachineLength(w.get('R'));
         if (chord < 1e-9)
             throw std::invalid_argument(
                 "an R arc cannot be a full circle; give its centre with I, J, K");
@@ -456,8 +479,8 @@ ArcPath GCodeInterpreter::arcPath(const GCodeLine& w, const AxisVector& target,
     if (r0 < 1e-9) throw std::invalid_argument("the arc's start point is its centre");
     if (std::fabs(r1 - r0) > std::fmax(tolerance, 0.001 * r0))
         throw std::invalid_argument("the arc's end point is not on its circle: radius " +
-                                    formatFourDecimals(r0 / unitFactor_) + " at the start, " +
-                                    formatFourDecimals(r1 / unitFactor_) + " at the end");
+                                    formatFourDecimals(toProgramLength(r0)) + " at the start, " +
+                                    formatFourDecimals(toProgramLength(r1)) + " at the end");
 
     constexpr double kTurn = 2 * std::numbers::pi;
     double sweep = kTurn;

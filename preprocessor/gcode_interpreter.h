@@ -37,7 +37,7 @@ class GCodeInterpreter {
 
     void execute(const GCodeLine& words, long line);
     Codes classify(const GCodeLine& words) const;
-    double axisFactor(int axis) const;
+    double toMachine(int axis, double programValue) const;
     double feedFor(const AxisVector& from, const AxisVector& to, const char* code) const;
     FeedStyle styleFor(const AxisVector& from, const AxisVector& to, const char* code) const;
     ArcPath arcPath(const GCodeLine& words, const AxisVector& target, bool clockwise) const;
@@ -52,8 +52,13 @@ class GCodeInterpreter {
     bool absolute_ = true;
     bool arcCentresAbsolute_ = false;
     int plane_ = 17;
-    double unitFactor_ = 1;  // machine units per program unit
-    double feed_ = 0;        // programmed F per minute, in program units; 0 = none yet
+    // Program lengths become machine lengths by multiplying with 25.4 (inches on a millimetre
+    // machine) or dividing by it (millimetres on an inch machine), so that 25.4 mm is exactly 1.
+    enum class UnitConversion { None, InchesToMillimetres, MillimetresToInches };
+    UnitConversion units_ = UnitConversion::None;
+    double toMachineLength(double programLength) const;
+    double toProgramLength(double machineLength) const;
+    double feed_ = 0;  // programmed F per minute, in program units; 0 = none yet
     bool exactStop_ = false;
     double tolerance_ = 0;  // machine units
     AxisVector position_{};

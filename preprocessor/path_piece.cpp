@@ -1,8 +1,23 @@
 #include "preprocessor/path_piece.h"
 
 #include <algorithm>
+#include <numbers>
 
 namespace vantor {
+
+namespace {
+
+// The largest |a cos(phi) + b sin(phi)| for phi in [0, sweep]: the amplitude when a crest lies
+// in the interval, else the larger end.
+double maxAbsOfTurn(double a, double b, double sweep) {
+    const double amplitude = std::hypot(a, b);
+    const double crest = std::atan2(b, a);  // a cos + b sin = amplitude cos(phi - crest)
+    const double first = crest + std::ceil(-crest / std::numbers::pi) * std::numbers::pi;
+    if (first <= sweep) return amplitude;
+    return std::max(std::fabs(a), std::fabs(a * std::cos(sweep) + b * std::sin(sweep)));
+}
+
+}  // namespace
 
 PathPiece PathPiece::line(const AxisVector& from, const AxisVector& to, bool rotaryA) {
     PathPiece piece;
@@ -32,11 +47,14 @@ PathPiece PathPiece::arc(const ArcPath& arc) {
     const double dr = arc.radiusEnd - arc.radiusStart;
     piece.length_ = std::sqrt(rMean * arc.sweep * rMean * arc.sweep + arc.rise * arc.rise);
     // P is parameterised by angle, uniform in s; its derivatives follow from the chain rule with
-    // dphi/ds = sweep / length. |c e1 + s e2| <= |(e1_k, e2_k)| per axis bounds the in-plane terms.
+    // dphi/ds = sweep / length. The turning term's axis component e2_k cos(phi) - e1_k sin(phi)
+    // is bounded over the arc's own sweep, so that a short blend in a steep plane is not held to
+    // the speed a whole circle in that plane would need.
     const double L = piece.length_;
     for (int k = 0; k < 3; ++k) {
-        const double inPlane = std::hypot(arc.e1[k], arc.e2[k]);
-        piece.maxAxisRate_[k] = (std::fabs(dr) + rMax * arc.sweep) / L * inPlane +
+        const double turning = maxAbsOfTurn(arc.e2[k], -arc.e1[k], arc.sweep);
+        piece.maxAxisRate_[k] = rMax * arc.sweep / L * turning +
+                                std::fabs(dr) / L * std::hypot(arc.e1[k], arc.e2[k]) +
                                 std::fabs(arc.rise) / L * std::fabs(arc.n[k]);
     }
     piece.maxAxisRate_[3] = 0;

@@ -160,3 +160,52 @@ INSTANTIATE_TEST_SUITE_P(Motion, GeneratedProgram,
 
 }  // namespace
 }  // namespace vantor::test
+
+namespace vantor::test {
+namespace {
+
+double pathLength(const std::vector<PathSegment>& path) {
+    double length = 0;
+    for (const PathSegment& s : path) {
+        const double dz = s.to.z - s.from.z;
+        length += s.arc ? std::hypot(s.radius * s.sweep, dz)
+                        : std::hypot(s.to.x - s.from.x, s.to.y - s.from.y, dz);
+    }
+    return length;
+}
+
+TEST(MotionPace, BlendingKeepsTheFeedWhereExactStopsCrawl) {
+    // The same short-segment programs with blended corners (G64) and with a stop at every point
+    // (G61): blending must come close to the time the path takes at the feed. The machine
+    // accelerates hard, so that the few real corners cost next to nothing.
+    struct Case {
+        const char* name;
+        Generator program;
+        double feedPerMinute;
+        double mostG64;  // the longest acceptable time, in multiples of length / feed
+        double leastG61;
+    };
+    const Case cases[] = {
+        {"surfacing", surfacing, 80, 1.15, 3},
+        {"spiral", spiral, 40, 1.15, 3},
+        {"circles", circles, 60, 1.1, 1.0},
+    };
+    for (const Case& c : cases) {
+        std::array<double, 2> seconds{};
+        double ideal = 0;
+        for (int exact = 0; exact < 2; ++exact) {
+            ProgramBuilder builder(exact ? "G21 G90 G17 G61" : "G21 G90 G17 G64");
+            c.program(builder, 25.4);
+            PreprocessBench bench(metricMachine());
+            const auto files = bench.run(builder.text());
+            seconds[exact] = files.outcome.totals.motionSeconds;
+            ideal = pathLength(builder.path()) / (c.feedPerMinute * 25.4 / 60);
+        }
+        EXPECT_LT(seconds[0], c.mostG64 * ideal)
+            << c.name << ": G64 takes " << seconds[0] << " s for an ideal " << ideal << " s";
+        EXPECT_GE(seconds[1], c.leastG61 * ideal) << c.name << ": G61 takes " << seconds[1] << " s";
+    }
+}
+
+}  // namespace
+}  // namespace vantor::test

@@ -1,0 +1,153 @@
+// The shipped forms of the preprocessor: libvantorcm1.so through its C entry points, loaded the
+// way the program loads it, and the vantor-pp command.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/preprocessor_abi.h"
+#include "tests/preprocessor/motion_checks.h"
+
+extern char** environ;
+
+namespace vantor::test {
+namespace {
+
+std::filesystem::path programFolder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+class PreprocessorLibrary : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        handle_ = ::dlopen((programFolder() / kPreprocessorLibraryFileName).c_str(), RTLD_NOW);
+        ASSERT_NE(handle_, nullptr) << ::dlerror();
+        preprocess_ = reinterpret_cast<decltype(&::p)>(::dlsym(handle_, kPreprocessorEntryPoint));
+        lastError_ = reinterpret_cast<decltype(&::vantorcm1_last_error)>(
+            ::dlsym(handle_, kPreprocessorLastErrorSymbol));
+        ASSERT_NE(preprocess_, nullptr);
+        ASSERT_NE(lastError_, nullptr);
+    }
+    void TearDown() override {
+        if (handle_ != nullptr) ::dlclose(handle_);
+    }
+
+    std::string lastError() {
+        std::vector<char> buffer(static_cast<std::size_t>(lastError_(nullptr, 0)) + 1);
+        lastError_(buffer.data(), static_cast<std::int32_t>(buffer.size()));
+        return buffer.data();
+    }
+
+    PreprocessBench bench{inchMachine()};
+    void* handle_ = nullptr;
+    decltype(&::p) preprocess_ = nullptr;
+    decltype(&::vantorcm1_last_error) lastError_ = nullptr;
+};
+
+// The progress callback is a plain C function without a context argument.
+std::vector<std::pair<int, int>> progressCalls;
+void recordProgress(std::int32_t phase, std::int32_t amount) {
+    progressCalls.emplace_back(phase, amount);
+}
+
+TEST_F(PreprocessorLibrary, PreprocessesWithProgressAndReportsErrors) {
+    writeText(bench.folder / "part.nc", "G0 X0 Y0 Z0\nG1 X1 F60\nM30\n");
+    progressCalls.clear();
+    EXPECT_EQ(preprocess_(bench.programPath().c_str(), recordProgress, bench.folder.path().c_str()),
+              0);
+    EXPECT_EQ(lastError(), "");
+    EXPECT_TRUE(std::filesystem::exists(bench.folder / "part.BRK"));
+    EXPECT_TRUE(std::filesystem::exists(bench.folder / "part.CM"));
+    EXPECT_TRUE(std::filesystem::exists(bench.folder / "part.EV"));
+    ASSERT_FALSE(progressCalls.empty());
+    EXPECT_EQ(progressCalls.back(), std::make_pair(5, 100));
+
+    writeText(bench.folder / "part.nc", "G0 X0\nG1 X1\n");
+    EXPECT_EQ(preprocess_(bench.programPath().c_str(), nullptr, bench.folder.path().c_str()), 1);
+    EXPECT_EQ(lastError(), bench.programPath() +
+                               ": line 2: G1 needs a feed rate: no F word has "
+                               "been given yet");
+    EXPECT_FALSE(std::filesystem::exists(bench.folder / "part.BRK"));
+
+    char small[10];
+    EXPECT_EQ(lastError_(small, sizeof small), static_cast<std::int32_t>(lastError().size()));
+    EXPECT_EQ(std::string(small), lastError().substr(0, 9));
+
+    EXPECT_EQ(preprocess_(nullptr, nullptr, bench.folder.path().c_str()), 4);
+    EXPECT_EQ(
+        preprocess_((bench.folder / "part.txt").c_str(), nullptr, bench.folder.path().c_str()), 4);
+    std::filesystem::remove(bench.folder / "ziridiv.cfg");
+    EXPECT_EQ(preprocess_(bench.programPath().c_str(), nullptr, bench.folder.path().c_str()), 2);
+}
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+CommandResult runCommand(const std::vector<std::string>& args, const TempFolder& scratch) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const std::string out = (scratch / "stdout.txt").string();
+    const std::string err = (scratch / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    CommandResult result;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = readText(out);
+    result.err = readText(err);
+    return result;
+}
+
+TEST(VantorPp, ExitCodesAndMessages) {
+    PreprocessBench bench(inchMachine());
+    TempFolder scratch;
+    const std::string command = (programFolder() / "vantor-pp").string();
+
+    writeText(bench.folder / "part.nc", "G0 X0 Y0 Z0\nG1 X1 F60\nM62 P2\nG1 Y1\n");
+    CommandResult r = runCommand({command, bench.programPath(), bench.folder.path()}, scratch);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("4 lines"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 event marks"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(bench.folder / "part.CM"));
+
+    writeText(bench.folder / "part.nc", "G0 X0\nG2 X1 Y1 I5 F10\n");
+    r = runCommand({command, bench.programPath(), bench.folder.path()}, scratch);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("vantor-pp: " + bench.programPath() + ": line 2: the arc's end point", 0),
+              0u)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(bench.folder / "part.CM"));
+
+    r = runCommand({command}, scratch);
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_NE(r.err.find("usage: vantor-pp PROGRAM [FOLDER]"), std::string::npos);
+    r = runCommand({command, "--help"}, scratch);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("exit codes"), std::string::npos);
+
+    // Without FOLDER the settings come from vantor-pp's own folder.
+    if (!std::filesystem::exists(programFolder() / "ziridiv.cfg")) {
+        r = runCommand({command, bench.programPath()}, scratch);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find((programFolder() / "ziridiv.cfg").string()), std::string::npos)
+            << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace vantor::test
