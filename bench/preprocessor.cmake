@@ -1,0 +1,3 @@
+vantor_add_benchmark(preprocessor_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/preprocessor_bench.cpp
+    LIBS vantor_preprocessor)
