@@ -7,7 +7,7 @@
 
 namespace vantor {
 
-MotionDataWriter::MotionDataWriter(StagedFile& motionData, StagedFile& events)
+MotionDataWriter::MotionDataWriter(ByteSink& motionData, ByteSink& events)
     : motionData_(motionData), events_(events) {}
 
 void MotionDataWriter::beginBlock(long line) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "preprocessor/staged_file.h"
+#include "preprocessor/byte_sink.h"
 #include "preprocessor/tick_sampler.h"
 
 namespace vantor {
@@ -10,7 +10,7 @@ namespace vantor {
 // Encodes ticks into the motion data file and event lines into the event file.
 class MotionDataWriter final : public TickSink {
   public:
-    MotionDataWriter(StagedFile& motionData, StagedFile& events);
+    MotionDataWriter(ByteSink& motionData, ByteSink& events);
 
     // A new block starts; `line` is where, for the message when it grows too large.
     void beginBlock(long line);
@@ -22,8 +22,8 @@ class MotionDataWriter final : public TickSink {
     void eventLine(const std::string& line) override;
 
   private:
-    StagedFile& motionData_;
-    StagedFile& events_;
+    ByteSink& motionData_;
+    ByteSink& events_;
     std::uint64_t blockBytes_ = 0;
     long blockLine_ = 0;
     long eventLines_ = 0;

@@ -8,6 +8,7 @@
 #include "preprocessor/line_reader.h"
 #include "preprocessor/machine_settings.h"
 #include "preprocessor/preprocess_errors.h"
+#include "preprocessor/program_survey.h"
 #include "preprocessor/staged_file.h"
 #include "run/program_files.h"
 
@@ -42,51 +43,6 @@ class ProgressReporter {
     int phase_ = -1;
     int amount_ = -1;
 };
-
-// Surveys the program in the first pass: which program axes the feed moves use.
-class ProgramSurvey final : public MotionSink {
-  public:
-    std::uint8_t feedAxes = 0;
-
-    void rapid(const AxisVector&, const AxisVector&, std::uint8_t, long) override {}
-    void feedLine(const AxisVector& from, const AxisVector& to, const FeedStyle&, long) override {
-        note(from, to);
-    }
-    void feedArc(const ArcPath& arc, const FeedStyle&, long) override {
-        for (int axis = 0; axis < 3; ++axis)
-            if (arc.e1[axis] != 0 || arc.e2[axis] != 0 || (arc.n[axis] != 0 && arc.rise != 0))
-                feedAxes |= static_cast<std::uint8_t>(1u << axis);
-    }
-    void spindle(bool, long) override {}
-    void spindleSpeed(double, long) override {}
-    void coolant(bool, long) override {}
-    void toolChange(int, long) override {}
-    void pause(long) override {}
-    void dwell(double, long) override {}
-    void synchronizedOutput(int, bool, long) override {}
-    void endOfProgram(long) override {}
-
-  private:
-    void note(const AxisVector& from, const AxisVector& to) {
-        for (int axis = 0; axis < kAxisCount; ++axis)
-            if (from[axis] != to[axis]) feedAxes |= static_cast<std::uint8_t>(1u << axis);
-    }
-};
-
-// The chips that carry a sample in every tick: those driven by an axis that feed moves use
-// (all present chips when there is no feed move at all).
-std::uint8_t chipMaskFor(const MachineSettings& settings, std::uint8_t feedAxes) {
-    const auto chips = chipAxesOf(settings);
-    std::uint8_t present = 0;
-    std::uint8_t used = 0;
-    for (int chip = 0; chip < kAxisCount; ++chip) {
-        const ChipAxis& c = chips[static_cast<std::size_t>(chip)];
-        if (c.countsPerUnit == 0) continue;
-        present |= static_cast<std::uint8_t>(1u << chip);
-        if (feedAxes & (1u << c.programAxis)) used |= static_cast<std::uint8_t>(1u << chip);
-    }
-    return used != 0 ? used : present;
-}
 
 // Runs the interpreter over the whole file, reporting progress.
 long interpretFile(const std::string& programPath, GCodeInterpreter& interpreter,

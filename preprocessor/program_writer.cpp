@@ -41,7 +41,7 @@ double moveDistance(const AxisVector& from, const AxisVector& to) {
 }  // namespace
 
 ProgramWriter::ProgramWriter(const MachineSettings& settings, std::uint8_t axisMask,
-                             StagedFile& opFile, StagedFile& motionData, StagedFile& events)
+                             ByteSink& opFile, ByteSink& motionData, ByteSink& events)
     : settings_(settings),
       axisMask_(axisMask),
       opFile_(opFile),

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "preprocessor/byte_sink.h"
 #include "preprocessor/machine_settings.h"
 #include "preprocessor/motion_data_writer.h"
 #include "preprocessor/motion_sink.h"
 #include "preprocessor/path_builder.h"
-#include "preprocessor/staged_file.h"
 #include "preprocessor/tick_sampler.h"
 #include "preprocessor/velocity_planner.h"
 #include "run/op_file.h"
@@ -44,8 +44,8 @@ struct ProgramTotals {
 //    coolant off when the program left them on.
 class ProgramWriter final : public MotionSink {
   public:
-    ProgramWriter(const MachineSettings& settings, std::uint8_t axisMask, StagedFile& opFile,
-                  StagedFile& motionData, StagedFile& events);
+    ProgramWriter(const MachineSettings& settings, std::uint8_t axisMask, ByteSink& opFile,
+                  ByteSink& motionData, ByteSink& events);
 
     void rapid(const AxisVector& from, const AxisVector& to, std::uint8_t namedAxes,
                long line) override;
@@ -83,7 +83,7 @@ class ProgramWriter final : public MotionSink {
 
     const MachineSettings& settings_;
     std::uint8_t axisMask_;
-    StagedFile& opFile_;
+    ByteSink& opFile_;
     MotionLimits limits_;
     MotionDataWriter motionWriter_;
     TickSampler sampler_;

@@ -5,22 +5,23 @@
 #include <filesystem>
 #include <vector>
 
+#include "preprocessor/byte_sink.h"
+
 namespace vantor {
 
 // A file written beside its final name and renamed over it only when complete, so that a
 // failed or interrupted preprocess never leaves a half-written file under the real name. Writes
 // are buffered; every failure throws FileError. An uncommitted file is removed on destruction.
-class StagedFile {
+class StagedFile final : public ByteSink {
   public:
     explicit StagedFile(std::filesystem::path target);
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    void write(const std::uint8_t* data, std::size_t size);
-    // Overwrites bytes already written (the op file's header, once its values are known).
-    void overwriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size);
-    std::uint64_t size() const { return written_ + buffer_.size(); }
+    void write(const std::uint8_t* data, std::size_t size) override;
+    void overwriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override;
+    std::uint64_t size() const override { return written_ + buffer_.size(); }
 
     // Flushes and closes the temporary file; the data is on the disk when this returns.
     void close();
