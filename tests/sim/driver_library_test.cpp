@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/driver_abi.h"
+#include "platform/loaded_driver_library.h"
 #include "sim/card_registers.h"
 #include "sim/driver_session.h"
 #include "sim/lm629_codes.h"
@@ -149,6 +150,32 @@ TEST_F(DriverLibrary, OpensTalksToAChipTakesFaultsFromOutsideAndKeepsItsState) {
     ASSERT_EQ(card.setup(), 0);
     EXPECT_EQ(card.in(4) & 0x84, 0x84) << "chip 2 still as it was left";
     EXPECT_EQ(card.close(), 0);
+}
+
+// The program's own loader: the card opens, so the program leaves demo mode, and the card's
+// clock is offered.
+TEST_F(DriverLibrary, TheProgramsLoaderOpensTheCard) {
+    LoadedDriverLibrary driver(VANTOR_DRIVER_LIBRARY_FILE);
+    ASSERT_TRUE(driver.loaded()) << driver.loadError();
+    ASSERT_NE(driver.clock(), nullptr);
+    ASSERT_EQ(driver.setupZIZEROVI(), 0) << driver.geterrstr();
+    EXPECT_EQ(driver.inportpci(reg::kTool) & reg::kNoTool, 0) << "tool 1 is in the chuck";
+    EXPECT_EQ(driver.closeZIZEROVI(), 0);
+}
+
+// A library that lacks an entry point, or no library at all: setupZIZEROVI fails with the
+// loader's text, which the program shows before it runs in demo mode.
+TEST(BrokenDriverLibrary, TheProgramsLoaderFailsTheSetupWithTheLoadersText) {
+    for (const char* file : {VANTOR_BROKEN_DRIVER_FILE, "/nonexistent/libvantorpnp.so"}) {
+        LoadedDriverLibrary driver(file);
+        EXPECT_FALSE(driver.loaded());
+        EXPECT_NE(driver.setupZIZEROVI(), 0);
+        EXPECT_EQ(driver.geterrstr(), driver.loadError());
+        EXPECT_NE(driver.geterrstr().find(
+                      file == std::string(VANTOR_BROKEN_DRIVER_FILE) ? "dopts" : "libvantorpnp.so"),
+                  std::string::npos)
+            << driver.geterrstr();
+    }
 }
 
 TEST(BrokenDriverLibrary, AMissingEntryPointIsFoundByDlsym) {

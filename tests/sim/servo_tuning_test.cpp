@@ -83,7 +83,7 @@ TEST_P(ServoTuning, FollowsAJog) {
     const double scale = 20320;
     EXPECT_LT(
         worstErrorOfMove(3 * 20320, chipVelocity(200.0 / 60, scale), chipAcceleration(20, scale)),
-        1000);
+        500);
     // The integral built up along the move lets the axis creep a few counts past the end
     // before it unwinds; a few seconds later it stands on the target.
     card->runFor(3.0);
@@ -95,7 +95,7 @@ TEST_P(ServoTuning, FollowsARapid) {
     const double scale = 10160;
     EXPECT_LT(
         worstErrorOfMove(-8 * 10160, chipVelocity(800.0 / 60, scale), chipAcceleration(40, scale)),
-        1000);
+        500);
 }
 
 TEST_P(ServoTuning, FollowsAStreamedJob) {
@@ -116,7 +116,7 @@ TEST_P(ServoTuning, FollowsAStreamedJob) {
         ASSERT_EQ(status & 0x0000B2B2, 0) << "tick " << tick;
         worst = std::max({worst, followingError(0), followingError(1)});
     }
-    EXPECT_LT(worst, 1000);
+    EXPECT_LT(worst, 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, ServoTuning, ::testing::ValuesIn(kPresets),
