@@ -115,7 +115,7 @@ void checkFiles(const MemorySink& ops, const MemorySink& motion, const MemorySin
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string> lines = linesOf(data, size);
     const MachineSettings settings = fuzzMachine();
-    ProgramSurvey survey;
+    ProgramSurvey survey(settings);
     try {
         GCodeInterpreter interpreter(settings, survey);
         interpretAll(lines, interpreter);

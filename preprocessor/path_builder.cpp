@@ -9,9 +9,6 @@ namespace vantor {
 
 namespace {
 
-// Pieces shorter than this are nothing but rounding.
-constexpr double kNegligibleLength = 1e-12;
-
 void appendEvents(std::vector<std::string>& to, std::vector<std::string>& from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
     from.clear();
@@ -24,7 +21,7 @@ PathBuilder::PathBuilder(const MotionLimits& limits, bool rotaryA, PieceConsumer
 
 void PathBuilder::addLine(const AxisVector& from, const AxisVector& to, const FeedStyle& style,
                           long line, std::vector<std::string> events) {
-    if (PathPiece::line(from, to, rotaryA_).length() <= kNegligibleLength) {
+    if (PathPiece::line(from, to, rotaryA_).length() <= kNegligiblePathLength) {
         appendEvents(carriedEvents_, events);
         return;
     }
@@ -94,7 +91,7 @@ bool PathBuilder::blend(const HeldLine& held, const AxisVector& to, const FeedSt
 
     const AxisVector blendStart = withA(t1, corner[3]);
     const AxisVector blendEnd = withA(t2, corner[3]);
-    if (norm(xyzOf(blendStart - held.from)) > kNegligibleLength) {
+    if (norm(xyzOf(blendStart - held.from)) > kNegligiblePathLength) {
         emit(PathPiece::line(held.from, blendStart, rotaryA_), held.style.speed,
              held.style.exactStop, held.line, std::move(held_->events));
     } else {

@@ -4,6 +4,9 @@
 
 namespace vantor {
 
+// Pieces shorter than this are nothing but rounding: a move that short moves nothing.
+inline constexpr double kNegligiblePathLength = 1e-12;
+
 // A circular or helical arc in X, Y, Z (A stands still), as the interpreter derives it from
 // G2/G3 and the path builder from a corner blend:
 //   P(phi) = center + r(phi) (cos(phi) e1 + sin(phi) e2) + (phi / sweep) rise n,  0 <= phi <= sweep

@@ -78,7 +78,7 @@ PreprocessOutcome run(const std::string& programPath, const std::filesystem::pat
     const MachineSettings settings = readMachineSettings(programFolder);
     progress.report(0, 100);
 
-    ProgramSurvey survey;
+    ProgramSurvey survey(settings);
     {
         GCodeInterpreter interpreter(settings, survey);
         interpretFile(programPath, interpreter, [&](double f) { progress.checking(f); });

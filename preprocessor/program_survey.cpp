@@ -1,16 +1,36 @@
 #include "preprocessor/program_survey.h"
 
+#include <bit>
+#include <limits>
+
+#include "preprocessor/preprocess_errors.h"
+#include "run/motion_data.h"
+
 namespace vantor {
 
-void ProgramSurvey::feedLine(const AxisVector& from, const AxisVector& to, const FeedStyle&, long) {
-    for (int axis = 0; axis < kAxisCount; ++axis)
-        if (from[axis] != to[axis]) feedAxes |= static_cast<std::uint8_t>(1u << axis);
+void ProgramSurvey::addToRun(double length, double speed, long line) {
+    runSeconds_ += length / speed;
+    const double leastBytes = runSeconds_ * kTicksPerSecond * std::popcount(feedAxes);
+    if (leastBytes > std::numeric_limits<std::int32_t>::max())
+        throw ProgramError(line,
+                           "the continuous motion up to here needs more than the 2 GB one block of "
+                           "motion data can hold; is the feed rate right?");
 }
 
-void ProgramSurvey::feedArc(const ArcPath& arc, const FeedStyle&, long) {
+void ProgramSurvey::feedLine(const AxisVector& from, const AxisVector& to, const FeedStyle& style,
+                             long line) {
+    const double length = PathPiece::line(from, to, settings_.rotaryA).length();
+    if (length <= kNegligiblePathLength) return;
+    for (int axis = 0; axis < kAxisCount; ++axis)
+        if (from[axis] != to[axis]) feedAxes |= static_cast<std::uint8_t>(1u << axis);
+    addToRun(length, style.speed, line);
+}
+
+void ProgramSurvey::feedArc(const ArcPath& arc, const FeedStyle& style, long line) {
     for (int axis = 0; axis < 3; ++axis)
         if (arc.e1[axis] != 0 || arc.e2[axis] != 0 || (arc.n[axis] != 0 && arc.rise != 0))
             feedAxes |= static_cast<std::uint8_t>(1u << axis);
+    addToRun(PathPiece::arc(arc).length(), style.speed, line);
 }
 
 std::uint8_t chipMaskFor(const MachineSettings& settings, std::uint8_t feedAxes) {

@@ -118,7 +118,8 @@ void ProgramWriter::rapid(const AxisVector& from, const AxisVector& to, std::uin
 
 void ProgramWriter::feedLine(const AxisVector& from, const AxisVector& to, const FeedStyle& style,
                              long line) {
-    if (PathPiece::line(from, to, settings_.rotaryA).length() <= 0) return;
+    // A move too short to move anything is no motion: it opens no block and takes no events.
+    if (PathPiece::line(from, to, settings_.rotaryA).length() <= kNegligiblePathLength) return;
     ensureBlock(from, line);
     pathBuilder_.addLine(from, to, style, line, takeSynchronizedEvents());
 }

@@ -124,6 +124,15 @@ TEST(ProgramOps, PlacementOfAxesBeforeTheFirstBlock) {
     }
 }
 
+TEST(ProgramOps, AMoveTooShortToMoveKeepsItsOutputsForTheNextMotion) {
+    PreprocessBench bench(inchMachine());
+    const auto files =
+        bench.run("G0 X0 Y0 Z0\nM62 P1\nG1 X0.0000000000001 F10\nG1 X1\nM62 P2\nG1 X1\nG0 X2\n");
+    EXPECT_EQ(files.eventLines, (Lines{"ONAT,2,1"}));
+    EXPECT_EQ(listing(files).at(1), "OP16:CMRUN");
+    EXPECT_EQ(listing(files).at(2), "OP6:outputs,3");  // P2 had no motion before the rapid
+}
+
 TEST(ProgramOps, DwellOfOneSecondEstimatesOneSecond) {
     PreprocessBench bench(inchMachine());
     const auto files = bench.run("G4 P1\n");
