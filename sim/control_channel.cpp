@@ -86,7 +86,7 @@ bool writeAll(int fd, const std::string& text) {
 }  // namespace
 
 ControlServer::ControlServer(std::filesystem::path socketPath, Handler handler)
-    : path_(std::move(socketPath)), handler_(std::move(handler)) {
+    : path_(std::move(socketPath)), handler_(std::move(handler)), ownerProcess_(::getpid()) {
     const sockaddr_un address = socketAddress(path_);
     if (someoneListens(address))
         throw std::runtime_error("another simulated card already listens at " + path_.string());
@@ -108,7 +108,7 @@ ControlServer::ControlServer(std::filesystem::path socketPath, Handler handler)
 ControlServer::~ControlServer() {
     if (socket_ < 0) return;
     ::close(socket_);
-    ::unlink(path_.c_str());
+    if (::getpid() == ownerProcess_) ::unlink(path_.c_str());
 }
 
 void ControlServer::poll() {

@@ -36,6 +36,7 @@ class ControlServer {
     std::filesystem::path path_;
     Handler handler_;
     int socket_ = -1;
+    int ownerProcess_;  // only the process that made the socket removes its file
 };
 
 // Sends one command line to the card listening at `socketPath` and returns its reply. Throws

@@ -1,5 +1,7 @@
 #include "sim/driver_session.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -37,7 +39,8 @@ DriverSession::Settings DriverSession::settingsFromEnvironment(
     return settings;
 }
 
-DriverSession::DriverSession(Settings settings) : settings_(std::move(settings)) {
+DriverSession::DriverSession(Settings settings)
+    : settings_(std::move(settings)), ownerProcess_(::getpid()) {
     // The machine file is read at once: its `time` decides the clock the program gets, and the
     // program may read the clock before it opens the card.
     try {
@@ -54,7 +57,7 @@ DriverSession::DriverSession(Settings settings) : settings_(std::move(settings))
 }
 
 DriverSession::~DriverSession() {
-    if (card_) saveState();
+    if (card_ && ::getpid() == ownerProcess_) saveState();
 }
 
 std::int16_t DriverSession::setup() {

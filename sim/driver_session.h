@@ -82,6 +82,7 @@ class DriverSession {
     std::unique_ptr<SimulatedCard> card_;
     std::unique_ptr<ControlServer> control_;
     SimTime lastControlPoll_ = 0;
+    int ownerProcess_;  // a forked child that exits must not save or close the parent's card
     std::string lastError_;
     std::vector<std::string> notes_;
 };

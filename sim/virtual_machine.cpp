@@ -191,6 +191,7 @@ bool VirtualMachine::cablePulled(int chip) const {
 
 void VirtualMachine::save(StateRecord& record) const {
     record.put("machine.power", powered_);
+    record.put("machine.amplifiers_enabled", enableLatched_);
     record.put("machine.door_closed", doorClosed_);
     for (std::size_t chip = 0; chip < axes_.size(); ++chip)
         if (axes_[chip])
@@ -200,6 +201,7 @@ void VirtualMachine::save(StateRecord& record) const {
 
 void VirtualMachine::restore(const StateRecord& record) {
     powered_ = record.flag("machine.power");
+    enableLatched_ = powered_ && record.flag("machine.amplifiers_enabled");
     spindle_.setPowered(powered_, 0);
     doorClosed_ = record.flag("machine.door_closed");
     for (std::size_t chip = 0; chip < axes_.size(); ++chip) {

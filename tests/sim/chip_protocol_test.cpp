@@ -255,6 +255,52 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST(ChipIndex, IndexPulseIsCaughtAfterSetIndexPosition) {
+    // An index every 2000 counts; the axis starts at 9 inches, encoder count -182880, so the
+    // next index going up lies 880 counts away.
+    std::string text = test::kTestMachine;
+    text.replace(text.find("overtravel = above 17.9"), 23,
+                 "overtravel = above 17.9\nindex_every = 2000");
+    auto card = test::makeCard(text);
+    test::enableAmplifiers(*card);
+    ChipBus x(*card, 0);
+    x.initialise();
+    x.command(kSetIndexPosition);
+    x.moveTo(500, 655360, 65536);
+    ASSERT_TRUE(x.waitFor(kTrajectoryComplete, 1.0));
+    EXPECT_FALSE(x.status() & kIndexPulse);
+    x.moveTo(3000, 655360, 65536);
+    ASSERT_TRUE(x.waitFor(kIndexPulse, 1.0));
+    EXPECT_EQ(x.readLong(kReadIndexPosition), 880);
+}
+
+TEST_F(ChipProtocol, DesiredPositionWrapsAroundPastTwoToTheThirty) {
+    // With the error limit for an interrupt only, the motor stays on while the trajectory runs
+    // far ahead of an axis stuck at its stop.
+    x.initialise();
+    x.command(kLoadErrorForInterrupt);
+    x.word(0x7FFF);
+    x.command(kLoadTrajectory);
+    x.word(kTrajVelocityMode | kTrajForward | kTrajAccelerationLoaded | kTrajVelocityLoaded);
+    x.longWord(0x3FFFFFF);
+    x.longWord(0x3FFFFFF0);
+    x.command(kStartTrajectory);
+    card->runFor(0.1);
+    EXPECT_FALSE(x.status() & kWrapAround);
+    ASSERT_TRUE(x.waitFor(kWrapAround, 30.0));
+    EXPECT_LT(x.desired(), 0) << "rolled over to the negative end";
+    EXPECT_FALSE(x.status() & kMotorOff);
+}
+
+TEST_F(ChipProtocol, PulledCableFaultsTheChipAtOnce) {
+    x.initialise();
+    x.moveTo(0, 655360, 65536);
+    card->runFor(0.1);
+    card->machine().setCablePulled(0, true);
+    card->runFor(0.001);
+    EXPECT_EQ(x.status() & (kExcessPositionError | kMotorOff), kExcessPositionError | kMotorOff);
+}
+
 TEST_F(ChipProtocol, ChipThatStopsAnsweringReadsBusyForever) {
     x.initialise();
     card->chip(0).setAnswering(false);
