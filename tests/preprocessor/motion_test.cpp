@@ -97,6 +97,14 @@ struct MachineCase {
     MachineConfig (*config)();
 };
 
+// Readable parameters in test output.
+void PrintTo(const MotionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+void PrintTo(const MachineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const MachineCase kMachines[] = {
     {"inch", inchMachine}, {"swapped", swappedMachine}, {"metric", metricMachine}};
 
