@@ -2,6 +2,7 @@
 //   vantor-pp PROGRAM [FOLDER]
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
