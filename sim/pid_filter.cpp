@@ -20,7 +20,8 @@ int PidFilter::update(std::int64_t error) {
     std::int64_t integral = 0;
     if (gains_.ki != 0) {
         sum_ += e;
-        const std::int64_t limit = std::int64_t{gains_.il} * kIntegralScale * kIntegralScale;
+        // The integral's share is at most il units of the motor command (il x 16 of the sum).
+        const std::int64_t limit = std::int64_t{gains_.il} * kOutputScale * kIntegralScale;
         const std::int64_t sumLimit = limit / gains_.ki;
         sum_ = std::clamp(sum_, -sumLimit, sumLimit);
         integral = gains_.ki * sum_ / kIntegralScale;

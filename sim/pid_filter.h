@@ -18,11 +18,13 @@ struct FilterGains {
 
 // The chip's digital PID filter, once per servo sample:
 //
-//   u(n) = kp e(n) + ki/256 sum(e)  [limited to +/- il x 256]  + kd (e(n') - e(n'-1))
+//   u(n) = kp e(n) + ki/256 sum(e)  [limited to +/- il x 16]  + kd (e(n') - e(n'-1))
 //
 // where n' runs at the derivative sampling interval. The position error is taken as a 16-bit
 // quantity; the sum u is scaled by 1/16 into the 12-bit motor command (-2047..2047), which the
-// amplifier turns into torque. The integration limit bounds the sum itself, so the integral
+// amplifier turns into torque, so the integration limit caps the integral's share of the motor
+// command at il units: enough to pull an axis the last counts against friction, too little to
+// push it far past a target after a long move. The limit bounds the sum itself, so the integral
 // recovers at once when the error changes sign instead of unwinding a large excess.
 class PidFilter {
   public:

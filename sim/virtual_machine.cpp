@@ -57,12 +57,8 @@ void VirtualMachine::setControllerPower(bool on, SimTime now) {
 }
 
 void VirtualMachine::setEnableOutputs(bool momentary, bool constant) {
-    if (!constant) {
-        enableLatched_ = false;
-        return;
-    }
     const bool anyFault = std::find(ampFault_.begin(), ampFault_.end(), true) != ampFault_.end();
-    if (momentary && powered_ && !anyFault) enableLatched_ = true;
+    if (momentary && constant && powered_ && !anyFault) enableLatched_ = true;
 }
 
 void VirtualMachine::setSpindleRunning(Driver driver, bool on, SimTime now) {
@@ -173,7 +169,7 @@ Vec3 VirtualMachine::spindleNose() const {
 
 void VirtualMachine::setAmplifierFault(int chip, bool fault) {
     ampFault_[index(chip)] = fault;
-    if (fault) enableLatched_ = false;  // the amplifiers share one enable chain
+    if (fault) enableLatched_ = false;  // the amplifiers' fault chain drops the contactor
 }
 
 void VirtualMachine::setAxisJammed(int chip, bool jammed) {

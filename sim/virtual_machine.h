@@ -45,8 +45,12 @@ class VirtualMachine {
     // ---- actuators
     // The controller's main power: off is a power loss (amplifiers, brake, spindle, lock drop out).
     void setControllerPower(bool on, SimTime now);
-    // The enable outputs: a pulse on `momentary` with `constant` set latches the amplifiers on;
-    // clearing `constant` drops them.
+    // The enable outputs. A pulse on `momentary` (with `constant` set) pulls in the controller's
+    // enable contactor, which then holds itself until the power drops or an amplifier faults.
+    // Clearing the outputs afterwards (as a fault report and the shutdown do) leaves the
+    // amplifiers enabled and the axes holding position: the program relies on that when it
+    // stops the axes after clearing the outputs, and when it keeps them holding with the
+    // enable outputs off.
     void setEnableOutputs(bool momentary, bool constant);
     void setBrakeRelease(bool release) { brakeRelease_ = release; }
     void setSpindleRunning(Driver driver, bool on, SimTime now);
@@ -58,6 +62,7 @@ class VirtualMachine {
 
     // ---- sensors
     bool controllerPowered() const { return powered_; }
+    // The contactor is in: what the "power disabled" input reports (inverted).
     bool amplifiersEnabled() const { return powered_ && enableLatched_; }
     bool axisHasTorque(int chip) const { return amplifiersEnabled() && !ampFault_[index(chip)]; }
     bool brakeEngaged() const { return !(brakeRelease_ && powered_); }

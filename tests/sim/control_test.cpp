@@ -118,7 +118,7 @@ TEST(ControlSocket, NoAnswerIsAClearFailure) {
         return runControlCommand(*card, line);
     });
     try {
-        sendControlCommand(folder / kControlSocketName, "status", 0.2);  // nobody polls
+        sendControlCommand(folder / kControlSocketName, "status", 0.05);  // nobody polls
         FAIL();
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("did not answer"), std::string::npos) << e.what();

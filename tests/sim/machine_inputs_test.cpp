@@ -177,8 +177,9 @@ TEST(Door, ClosedAndLockedFollowTheShieldAndTheSolenoid) {
     EXPECT_TRUE(bit(card->readRegister(reg::kControl), reg::kDoorNotLocked)) << "open: no lock";
 }
 
-TEST(Power, EnablePulseLatchesTheAmplifiersUntilPowerOrEnableDrops) {
+TEST(Power, EnablePulsePullsInTheContactorUntilPowerOrAFaultDrops) {
     auto card = test::makeCard();
+    VirtualMachine& m = card->machine();
     const auto disabled = [&] {
         return bit(card->readRegister(reg::kControl), reg::kPowerDisabled);
     };
@@ -187,23 +188,28 @@ TEST(Power, EnablePulseLatchesTheAmplifiersUntilPowerOrEnableDrops) {
     EXPECT_TRUE(disabled()) << "no pulse yet";
     test::enableAmplifiers(*card);
     EXPECT_FALSE(disabled());
+    EXPECT_TRUE(m.axisHasTorque(0));
 
-    card->machine().setControllerPower(false, card->now());
+    // Clearing the outputs (as a fault report does before it stops the axes) leaves the
+    // contactor in: the axes keep holding and the power input still reads enabled.
+    card->writeRegister(reg::kControl, 0);
+    EXPECT_TRUE(m.axisHasTorque(0));
+    EXPECT_FALSE(disabled());
+
+    m.setControllerPower(false, card->now());
     EXPECT_TRUE(disabled());
-    card->machine().setControllerPower(true, card->now());
-    EXPECT_TRUE(disabled()) << "power back, amplifiers wait for the next pulse";
+    m.setControllerPower(true, card->now());
+    EXPECT_TRUE(disabled()) << "power back, the contactor waits for the next pulse";
     test::enableAmplifiers(*card);
     EXPECT_FALSE(disabled());
 
-    card->machine().setAmplifierFault(2, true);
+    m.setAmplifierFault(2, true);
     EXPECT_TRUE(disabled());
     test::enableAmplifiers(*card);
-    EXPECT_TRUE(disabled()) << "a faulted amplifier cannot be enabled";
-    card->machine().setAmplifierFault(2, false);
+    EXPECT_TRUE(disabled()) << "a faulted amplifier keeps the contactor out";
+    m.setAmplifierFault(2, false);
     test::enableAmplifiers(*card);
     EXPECT_FALSE(disabled());
-    card->writeRegister(reg::kControl, reg::kBrakeRelease);
-    EXPECT_TRUE(disabled()) << "enable constant cleared";
 }
 
 TEST(Brake, HoldsZUntilReleased) {

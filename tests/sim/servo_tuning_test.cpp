@@ -84,10 +84,8 @@ TEST_P(ServoTuning, FollowsAJog) {
     EXPECT_LT(
         worstErrorOfMove(3 * 20320, chipVelocity(200.0 / 60, scale), chipAcceleration(20, scale)),
         500);
-    // The integral built up along the move lets the axis creep a few counts past the end
-    // before it unwinds; a few seconds later it stands on the target.
-    card->runFor(3.0);
-    EXPECT_NEAR(x.actual(), 3 * 20320, 3);
+    // worstErrorOfMove let it settle for 0.3 s after the trajectory ended.
+    EXPECT_NEAR(x.actual(), 3 * 20320, 2);
 }
 
 TEST_P(ServoTuning, FollowsARapid) {
