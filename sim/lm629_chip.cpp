@@ -41,14 +41,6 @@ Lm629Chip::Lm629Chip(ChipTiming timing) : timing_(timing) {
     reset();
 }
 
-std::uint8_t Lm629Chip::readStatus(SimTime now) const {
-    if (!answering_) return 0xFF;
-    std::uint8_t status = flags_;
-    if (now < busyUntil_) status |= kBusy;
-    if (!motorOn_) status |= kMotorOff;
-    return status;
-}
-
 std::uint8_t Lm629Chip::readData(SimTime now) {
     if (!answering_) return 0xFF;
     if (now < busyUntil_ || pending_ != Pending::Read || outNext_ >= outCount_) {

@@ -37,7 +37,13 @@ class Lm629Chip {
     explicit Lm629Chip(ChipTiming timing = {});
 
     // Host side. `now` is the simulated time of the bus cycle.
-    std::uint8_t readStatus(SimTime now) const;
+    std::uint8_t readStatus(SimTime now) const {
+        if (!answering_) return 0xFF;
+        std::uint8_t status = flags_;
+        if (now < busyUntil_) status |= kBusyFlag;
+        if (!motorOn_) status |= kMotorOffFlag;
+        return status;
+    }
     std::uint8_t readData(SimTime now);
     void writeCommand(std::uint8_t code, SimTime now);
     void writeData(std::uint8_t byte, SimTime now);
@@ -90,7 +96,9 @@ class Lm629Chip {
     void checkBreakpoint(std::int64_t before, std::int64_t after);
     void wrapIfNeeded();
 
+    static constexpr std::uint8_t kBusyFlag = 0x01;
     static constexpr std::uint8_t kCommandErrorFlag = 0x02;
+    static constexpr std::uint8_t kMotorOffFlag = 0x80;
 
     ChipTiming timing_;
     bool answering_ = true;

@@ -28,6 +28,7 @@ SimulatedCard::SimulatedCard(MachineDescription description, std::shared_ptr<Tim
       machine_(std::move(description)),
       wiring_(machine_),
       chips_(makeChips(chipTiming)) {
+    virtualTimebase_ = dynamic_cast<VirtualTimebase*>(timebase_.get());
     now_ = timebase_->now();
     nextSample_ = now_ + kServoSamplePeriod;
     for (int i = 0; i < 4; ++i) {
@@ -39,13 +40,12 @@ SimulatedCard::SimulatedCard(MachineDescription description, std::shared_ptr<Tim
     applyOutputs(0, 0, 0);
 }
 
-void SimulatedCard::advanceTo(SimTime t) {
+void SimulatedCard::runSamplesUntil(SimTime t) {
     while (nextSample_ <= t) {
         serveSample();
         machine_.update(nextSample_);
         nextSample_ += kServoSamplePeriod;
     }
-    if (t > now_) now_ = t;
 }
 
 void SimulatedCard::serveSample() {
@@ -56,8 +56,7 @@ void SimulatedCard::serveSample() {
 }
 
 std::uint8_t SimulatedCard::readRegister(int offset) {
-    timebase_->chargeRegisterAccess();
-    advanceTo(timebase_->now());
+    busCycle();
     if (offset < 0 || offset >= reg::kRegisterCount) return 0;
     if (offset < reg::kTimerCounter0) {
         Lm629Chip& c = chip(offset / 2);
@@ -78,8 +77,7 @@ std::uint8_t SimulatedCard::readRegister(int offset) {
 }
 
 void SimulatedCard::writeRegister(int offset, std::uint8_t value) {
-    timebase_->chargeRegisterAccess();
-    advanceTo(timebase_->now());
+    busCycle();
     if (offset < 0 || offset >= reg::kRegisterCount) return;
     if (offset < reg::kTimerCounter0) {
         Lm629Chip& c = chip(offset / 2);
@@ -128,8 +126,7 @@ bool SimulatedCard::waitChipReady(Lm629Chip& c) {
     const SimTime start = now_;
     while (c.busy(now_)) {
         if (now_ - start > kStreamReadyLimit) return false;
-        timebase_->chargeRegisterAccess();
-        advanceTo(timebase_->now());
+        busCycle();
     }
     return true;
 }

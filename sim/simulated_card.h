@@ -110,13 +110,32 @@ class SimulatedCard {
     void restore(const StateRecord& record);
 
   private:
-    void advanceTo(SimTime t);
+    // Brings chips and machine to `t`. Inline, with the sample loop out of line: most register
+    // accesses fall between two samples.
+    void advanceTo(SimTime t) {
+        if (t >= nextSample_) runSamplesUntil(t);
+        if (t > now_) now_ = t;
+    }
+    void runSamplesUntil(SimTime t);
+    // One bus cycle: charges its time and brings the card up to the present.
+    void busCycle() {
+        if (virtualTimebase_ != nullptr) {
+            virtualTimebase_->chargeRegisterAccess();
+            advanceTo(virtualTimebase_->now());
+        } else {
+            timebase_->chargeRegisterAccess();
+            advanceTo(timebase_->now());
+        }
+    }
     void serveSample();
     void applyOutputs(std::uint8_t analog, std::uint8_t control, std::uint8_t tool);
     bool waitChipReady(Lm629Chip& chip);
     void writeChipWord(Lm629Chip& chip, bool command, std::uint8_t byte);
 
     std::shared_ptr<Timebase> timebase_;  // shared: the driver library's clock outlives a card
+    // The same time base when it is virtual: a register access then costs no virtual calls,
+    // which matters to a program that polls a status byte a million times a simulated second.
+    VirtualTimebase* virtualTimebase_ = nullptr;
     VirtualMachine machine_;
     CardWiring wiring_;
     std::array<Lm629Chip, 4> chips_;
