@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,10 @@ MachineSettings parseMachineSettings(std::string_view text) {
     // form; narrowing back to float recovers them bit for bit, so that streamed positions round
     // to exactly the counts the run loop computes from the configuration for the same point.
     auto scale = [&](int line) {
-        return static_cast<double>(static_cast<float>(lines.real(line)));
+        const double value = lines.real(line);
+        if (std::fabs(value) > std::numeric_limits<float>::max())
+            throw SettingsError(lineError(line, "the scale is beyond any encoder"));
+        return static_cast<double>(static_cast<float>(value));
     };
     s.programAxisScale = {scale(kScaleProgramX), scale(kScaleProgramY), -scale(kScaleZInverted),
                           scale(kScaleA)};

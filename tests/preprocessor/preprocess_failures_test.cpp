@@ -109,6 +109,8 @@ TEST_F(PreprocessFailure, SettingsThatAreMissingOrMalformed) {
                   "1.5"),
          "ziridiv.cfg line 19: expected a whole number"},
         {noAxes, "ziridiv.cfg line 3: no X, Y or Z axis has a scale"},
+        {withLine(good, 5, "\xfe-2" + std::string(60, '3') + " "),
+         "ziridiv.cfg line 5: the scale is beyond any encoder"},
     };
     for (const Case& c : cases) {
         const PreprocessOutcome outcome = failAfterSuccess("G0 X1\n", c.settings);
