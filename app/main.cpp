@@ -9,9 +9,11 @@
 #include "platform/driver_abi.h"
 #include "platform/instance_lock.h"
 #include "platform/loaded_driver_library.h"
+#include "platform/process_priority.h"
 #include "platform/system_clock.h"
 #include "shell/startup.h"
 #include "ui/form1.h"
+#include "ui/qt_input_state.h"
 #include "ui/qt_operator_interface.h"
 
 namespace {
@@ -34,13 +36,14 @@ int main(int argc, char** argv) {
     SystemClock systemClock;
     Clock& clock = driver.clock() != nullptr ? *driver.clock() : systemClock;
     LockFileInstanceRegistry instances;
+    LinuxProcessPriority priority;
     ui::QtInputState input;
     ui::QtOperatorInterface dialogs;
     std::vector<std::string> arguments(argv + 1, argv + argc);
 
     try {
-        ControlProgram program(
-            PlatformServices{clock, dialogs, driver, instances, input, folder, arguments});
+        ControlProgram program(PlatformServices{clock, dialogs, driver, instances, input, priority,
+                                                folder, arguments});
         MainWindowLogic logic(program);
         ui::Form1 window(program, logic);
         dialogs.attachMainWindow(

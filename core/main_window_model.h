@@ -41,6 +41,7 @@ class MainWindowModel : public WindowModel {
     MainWindowModel();
 
     std::string caption;
+    bool formLoading = false;  // FORM_LOADING_FLAG: the window is still loading
     std::vector<TimerState> timers;
     bool busyPointer = false;  // the hourglass
     int focusRequests = 0;     // bumped when the positions panel should take the focus

@@ -50,6 +50,8 @@ class OperatorDialogs {
     const std::string& askNumber(const NumericEntryRequest& request);
     const std::string& inputResult() const { return inputResult_; }
 
+    const AppIdentity& identity() const { return identity_; }
+
     // Gives the keyboard focus back to the main window's positions panel.
     void refocusMainWindow() { ++mainWindow_.focusRequests; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace vantor {
 
 // The operator's keys and mouse as they are at this moment, read while the program is busy in a
@@ -9,13 +11,32 @@ class AsyncInputState {
   public:
     virtual ~AsyncInputState() = default;
     virtual bool shiftHeld() = 0;
+    virtual bool ctrlHeld() = 0;
+    virtual bool escapeHeld() = 0;
+    virtual bool leftButtonHeld() = 0;
+    virtual bool rightButtonHeld() = 0;
+    // The mouse pointer lies inside the main window's control of that name ("Command4").
+    virtual bool pointerInside(const std::string& controlName) = 0;
 };
 
 // For tests: keys and buttons held as the test says.
 class ScriptedInputState final : public AsyncInputState {
   public:
     bool shift = false;
+    bool ctrl = false;
+    bool escape = false;
+    bool leftButton = false;
+    bool rightButton = false;
+    std::string pointerOver;  // the control under the pointer
+
     bool shiftHeld() override { return shift; }
+    bool ctrlHeld() override { return ctrl; }
+    bool escapeHeld() override { return escape; }
+    bool leftButtonHeld() override { return leftButton; }
+    bool rightButtonHeld() override { return rightButton; }
+    bool pointerInside(const std::string& controlName) override {
+        return pointerOver == controlName;
+    }
 };
 
 }  // namespace vantor

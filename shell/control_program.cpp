@@ -11,7 +11,42 @@ ControlProgram::ControlProgram(PlatformServices services)
       log(platform.programFolder, platform.clock,
           [this] { return configStore.config.disableLogging; }),
       dialogs(platform.ui, log, run, mainWindow, identity),
-      board(platform.driver) {}
+      board(platform.driver),
+      motionEnvironment{board,       configStore,      log,         dialogs,        run,
+                        mainWindow,  platform.clock,   platform.ui, platform.input, motionHooks,
+                        coordinates, platform.priority},
+      io(motionEnvironment),
+      chips(motionEnvironment, io),
+      motion(motionEnvironment, chips, io),
+      spindleCoolantSelectors(motionEnvironment, io),
+      diagnostics(motionEnvironment, chips) {
+    connectMotion();
+}
+
+// The shell reaches the motion controller through its hooks.
+void ControlProgram::connectMotion() {
+    hooks.homeSwitchActive = [this](int axis) { return io.homeSwitchActive(axis); };
+    hooks.initializeController = [this](bool keep, bool skipEnable) {
+        chips.initializeController(keep, skipEnable);
+    };
+    hooks.desiredPosition = [this](int axis) { return chips.desiredPosition(axis); };
+    hooks.workOrigin = [this](int axis) {
+        return coordinates.workOrigin[static_cast<std::size_t>(axis)];
+    };
+    hooks.readChipStatus = [this](int axis) { return static_cast<int>(chips.readStatus(axis)); };
+    hooks.reportControllerError = [this] { motion.reportControllerError(); };
+    hooks.controllerNotAnswering = [this] { return chips.anyNotAnswering(); };
+    hooks.powerDisabled = [this] { return !io.controllerPowered(); };
+    hooks.spindleOffNow = [this] { io.spindleOff(true); };
+    hooks.remoteStartPressed = [this] { return io.remoteStartPressed(); };
+    hooks.spindleOptionChosen = [this](int option) {
+        spindleCoolantSelectors.spindleChosen(option);
+    };
+    hooks.coolantOptionChosen = [this](int option) {
+        spindleCoolantSelectors.coolantChosen(option);
+    };
+    hooks.controllerEnabled = [this] { return motion.ensureControllerEnabled() == 0; };
+}
 
 AppIdentity builtIdentity() {
     AppIdentity identity;

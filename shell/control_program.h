@@ -11,12 +11,20 @@
 #include "core/main_window_model.h"
 #include "core/operator_dialogs.h"
 #include "core/run_state.h"
+#include "motion/axis_motion.h"
 #include "motion/controller_board.h"
+#include "motion/diagnostics_page.h"
+#include "motion/machine_coordinates.h"
+#include "motion/machine_io.h"
+#include "motion/motion_chips.h"
+#include "motion/motion_environment.h"
+#include "motion/spindle_coolant_selectors.h"
 #include "platform/clock.h"
 #include "platform/driver_library.h"
 #include "platform/input_state.h"
 #include "platform/instance_lock.h"
 #include "platform/operator_interface.h"
+#include "platform/process_priority.h"
 #include "shell/command_line.h"
 #include "shell/subsystem_hooks.h"
 
@@ -30,13 +38,13 @@ struct PlatformServices {
     DriverLibrary& driver;
     InstanceRegistry& instances;
     AsyncInputState& input;
+    ProcessPriority& priority;
     std::filesystem::path programFolder;
     std::vector<std::string> arguments;  // the command line after the program's name
 };
 
 // State of the application shell itself.
 struct ShellState {
-    bool formLoading = false;  // FORM_LOADING_FLAG: the main window is still loading
     std::vector<float> speedTable;
     std::array<double, 16> jogStepTable{};
     CommandLine commandLine;
@@ -64,8 +72,21 @@ class ControlProgram {
     SubsystemHooks hooks;
     ShellState shell;
 
+    // Motion controller: the card's chips, moves and supervision, inputs and outputs.
+    MachineCoordinates coordinates;
+    MotionHooks motionHooks;
+    MotionEnvironment motionEnvironment;
+    MachineIo io;
+    MotionChips chips;
+    AxisMotion motion;
+    SpindleCoolantSelectors spindleCoolantSelectors;
+    DiagnosticsPage diagnostics;
+
     MachineConfig& config() { return configStore.config; }
     const std::filesystem::path& programFolder() const { return platform.programFolder; }
+
+  private:
+    void connectMotion();
 };
 
 // The program's version as built.

@@ -241,6 +241,12 @@ void MainWindowLogic::onPresetHintMouseUp(int functionKey, bool shift, bool ctrl
 
 void MainWindowLogic::positionTimerTick() {
     if (p_.board.demoMode) return;
+    // A chip that stopped answering while the machine stood still is reported here, once: the
+    // report re-initialises the controller or leaves demo mode behind.
+    if (p_.hooks.controllerNotAnswering && p_.hooks.controllerNotAnswering()) {
+        if (p_.hooks.reportControllerError) p_.hooks.reportControllerError();
+        return;
+    }
     const MachineConfig& c = p_.config();
     const char* format = c.metricUnits ? "###0.000" : "###0.0000";
     if (p_.hooks.desiredPosition) {

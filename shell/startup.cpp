@@ -178,7 +178,7 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
     p.configStore.convertLegacyConfig();
     w["HScroll2"].value = 89;
     p.board.demoMode = true;
-    p.shell.formLoading = true;
+    p.mainWindow.formLoading = true;
     p.configStore.loadConfig();
 
     // 8-9
@@ -238,13 +238,7 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
             0);
         p.log.logEvent("plots active");
     }
-    if (p.hooks.initializeController) {
-        p.hooks.initializeController(originRestored, false);
-    } else {
-        // No motion controller in this build: nothing to initialise, but the first check still
-        // has to bring the panels to life.
-        w.timer("FirstCheckTimer").enabled = true;
-    }
+    if (p.hooks.initializeController) p.hooks.initializeController(originRestored, false);
     if (originRestored) {
         p.log.logEvent("origin recovered");
         if (p.hooks.takeOverRecoveredOrigin) p.hooks.takeOverRecoveredOrigin();
@@ -277,7 +271,7 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
     // 35
     w.busyPointer = false;
     ui.closeSplash();
-    p.shell.formLoading = false;
+    p.mainWindow.formLoading = false;
     return StartupOutcome::Running;
 }
 

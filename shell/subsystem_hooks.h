@@ -30,7 +30,8 @@ struct SubsystemHooks {
     std::function<double(int axis)> workOrigin;       // machine units
     std::function<int(int axis)> readChipStatus;      // status byte of an axis' chip
     std::function<void()> reportControllerError;
-    std::function<bool()> powerDisabled;  // controller power off / amplifiers off
+    std::function<bool()> controllerNotAnswering;  // a chip stopped answering since the last check
+    std::function<bool()> powerDisabled;           // controller power off / amplifiers off
     std::function<void()> spindleOffNow;
     std::function<bool()> remoteStartPressed;
     std::function<void()> pressStart;

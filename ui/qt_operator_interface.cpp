@@ -119,8 +119,4 @@ void QtOperatorInterface::handlePendingEvents() {
     QCoreApplication::processEvents();
 }
 
-bool QtInputState::shiftHeld() {
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
-}
-
 }  // namespace vantor::ui

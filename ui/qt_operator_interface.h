@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 
-#include "platform/input_state.h"
 #include "platform/operator_interface.h"
 
 class QWidget;
@@ -39,12 +38,6 @@ class QtOperatorInterface final : public OperatorInterface {
     std::function<QSizeF()> scale_;
     std::function<void()> sync_;
     std::unique_ptr<About> splash_;
-};
-
-// Keys held right now, asked of the window system.
-class QtInputState final : public AsyncInputState {
-  public:
-    bool shiftHeld() override;
 };
 
 }  // namespace vantor::ui

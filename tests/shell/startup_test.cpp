@@ -18,13 +18,20 @@ TEST_F(StartupTest, WorkingCardLeavesDemoModeAndLogsTheStart) {
     EXPECT_FALSE(p.board.demoMode);
     EXPECT_TRUE(p.board.pciBoard);
     EXPECT_EQ(p.board.boardBase, 0);
-    EXPECT_EQ(card.setupCalls, 1);
     EXPECT_TRUE(systemMessages().empty());
+    EXPECT_TRUE(operatorMessages().empty());
     EXPECT_TRUE(logHas("03-05-2003 14:07:09 INTERFACE START " +
                        std::to_string(p.identity.revision) + "\r\n"));
-    EXPECT_EQ(card.lastWritten(15), 0);  // tool outputs off
-    EXPECT_EQ(p.board.controlOutputs, 2);
-    EXPECT_FALSE(p.shell.formLoading);
+    // The controller is initialised: amplifiers on, brake released, tool outputs off, the chips
+    // holding their axes.
+    const sim::CardSnapshot state = machine().snapshot();
+    EXPECT_TRUE(state.amplifiersEnabled);
+    EXPECT_FALSE(state.brakeEngaged);
+    EXPECT_EQ(state.toolOutputs, 0);
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_TRUE(state.axes[static_cast<std::size_t>(axis)].motorOn) << axis;
+    EXPECT_EQ(p.board.controlOutputs, control_bit::kEnableConstant | control_bit::kBrakeRelease);
+    EXPECT_FALSE(p.mainWindow.formLoading);
     EXPECT_FALSE(op.splashUp());
     EXPECT_TRUE(instances.claimed.count(kProgramInstanceName));
     // Panels stay disabled until the first check; the timers that start-up starts are running.
@@ -36,6 +43,7 @@ TEST_F(StartupTest, WorkingCardLeavesDemoModeAndLogsTheStart) {
 
 TEST_F(StartupTest, ShiftHeldForcesDemoModeWithoutTouchingTheCard) {
     writeConfig();
+    useFakeCard = true;
     input.shift = true;
     ControlProgram& p = make();
     runStartup(p, *window);
@@ -52,6 +60,7 @@ TEST_F(StartupTest, ShiftHeldForcesDemoModeWithoutTouchingTheCard) {
 TEST_F(StartupTest, DemoFileWinsOverAWorkingCard) {
     writeConfig();
     test::writeText(folder / "demo.demo", "");
+    useFakeCard = true;
     ControlProgram& p = make();
     runStartup(p, *window);
 
@@ -64,6 +73,7 @@ TEST_F(StartupTest, DemoFileWinsOverAWorkingCard) {
 
 TEST_F(StartupTest, FailingDriverShowsItsTextAndFallsBackToDemoMode) {
     writeConfig([](MachineConfig& c) { c.baseAddress = 0x300; });
+    useFakeCard = true;
     card.setupResult = 3;
     card.errorText = "no card found";
     ControlProgram& p = make();
@@ -82,6 +92,7 @@ TEST_F(StartupTest, FailingDriverShowsItsTextAndFallsBackToDemoMode) {
 TEST_F(StartupTest, SecondStartIsRefused) {
     writeConfig();
     instances.runningElsewhere.insert(kProgramInstanceName);
+    useFakeCard = true;
     ControlProgram& p = make();
     EXPECT_EQ(runStartup(p, *window), StartupOutcome::EndProgram);
     EXPECT_EQ(systemMessages(), (std::vector<std::string>{"Vantor Zephrinax is already running."}));

@@ -5,32 +5,43 @@
 #include "platform/fake_driver_library.h"
 #include "platform/input_state.h"
 #include "platform/instance_lock.h"
+#include "platform/process_priority.h"
 #include "platform/scripted_operator.h"
 #include "platform/virtual_clock.h"
 #include "shell/control_program.h"
 #include "shell/main_window_logic.h"
+#include "sim/simulated_driver_library.h"
+#include "tests/support/simulated_driver.h"
 #include "tests/support/temp_folder.h"
 
 namespace vantor::test {
 
-// A whole program on fakes: a fresh program folder, a virtual clock, a scripted operator, a
-// fake card, no other instance running.
+// A whole program on the simulated card in virtual time (or, for tests of the layers above the
+// driver, on a fake card): a fresh program folder, a scripted operator, no other instance
+// running. Time is the card's simulated time.
 class ProgramFixture : public ::testing::Test {
   protected:
     TempFolder folder;
-    VirtualClock clock{CalendarTime{2003, 3, 5, 14, 7, 9}, 0.001};
-    ScriptedOperator op{clock};
+    sim::SimulatedDriverLibrary sim{defaultTestMachine()};
     FakeDriverLibrary card;
+    bool useFakeCard = false;  // the fake card instead of the simulated one
+    VirtualClock fakeCardClock{CalendarTime{2003, 3, 5, 14, 7, 9}, 0.001};
+    ScriptedOperator op{*sim.clock()};
     FakeInstanceRegistry instances;
     ScriptedInputState input;
+    RecordingProcessPriority priority;
     std::vector<std::string> arguments;
     std::unique_ptr<ControlProgram> program;
     std::unique_ptr<MainWindowLogic> window;
 
+    Clock& clock() { return useFakeCard ? static_cast<Clock&>(fakeCardClock) : *sim.clock(); }
+    sim::SimulatedCard& machine() { return sim.card(); }
+
     // Builds the program; call after setting the arguments and files the test wants.
     ControlProgram& make() {
-        program = std::make_unique<ControlProgram>(
-            PlatformServices{clock, op, card, instances, input, folder.path(), arguments});
+        DriverLibrary& driver = useFakeCard ? static_cast<DriverLibrary&>(card) : sim;
+        program = std::make_unique<ControlProgram>(PlatformServices{
+            clock(), op, driver, instances, input, priority, folder.path(), arguments});
         window = std::make_unique<MainWindowLogic>(*program);
         return *program;
     }
@@ -38,7 +49,7 @@ class ProgramFixture : public ::testing::Test {
     // A configuration file of a "KR Series" machine with `edit` applied.
     template <typename Edit>
     void writeConfig(Edit edit) {
-        ScriptedOperator quiet(clock);
+        ScriptedOperator quiet(fakeCardClock);
         ConfigStore store(folder.path(), quiet);
         store.applyMachinePreset(2);
         edit(store.config);

@@ -1,0 +1,211 @@
+#include "motion/axis_motion.h"
+
+#include <cmath>
+
+namespace vantor {
+
+void AxisMotion::moveAxis(int axis, double acceleration, double velocity, double position) {
+    chips_.moveAxis(axis, acceleration, velocity, position);
+}
+
+void AxisMotion::moveAxisAndWait(int axis, double acceleration, double velocity, double position) {
+    moveAxis(axis, acceleration, velocity, position);
+    waitMotionDone(axis);
+}
+
+void AxisMotion::moveAxisRelative(int axis, double acceleration, double velocity, double distance) {
+    chips_.loadRelativeTrajectory(axis, acceleration, velocity, distance);
+    chips_.startMotion(axis);
+}
+
+bool AxisMotion::operatorStopRequested() {
+    AsyncInputState& in = env_.input;
+    return in.escapeHeld() || (in.leftButtonHeld() && in.pointerInside("Command4"));
+}
+
+bool AxisMotion::centreJogButtonHeld() {
+    AsyncInputState& in = env_.input;
+    return in.escapeHeld() || (in.leftButtonHeld() && in.pointerInside("command2_0"));
+}
+
+bool AxisMotion::waitMotionDone(int axis) {
+    bool aborted = false;
+    waitMotionDone(axis, aborted);
+    return aborted;
+}
+
+void AxisMotion::waitMotionDone(int axis, bool& aborted) {
+    if (env_.board.demoMode) return;
+    if (axis >= 0 && !env_.axisPresent(axis)) return;
+    aborted = false;
+    bool stopSeen = false;
+    bool reported = false;
+    for (;;) {
+        if (stopCheckDuringMove && (centreJogButtonHeld() || operatorStopRequested())) {
+            aborted = true;
+            stopSeen = true;
+        }
+        for (int i = 0; i < 4; ++i) {
+            const bool stopToReport = stopSeen && !reported;
+            if (!stopToReport && !(env_.axisPresent(i) && !env_.run.stopRequested)) continue;
+            const std::uint8_t status = chips_.readStatus(i);
+            const bool fault = (status & lm629::kFaultMask) != 0 || chips_.notAnswering(i);
+            if (stopToReport || fault) {
+                reportControllerError();
+                aborted = true;
+                if (stopSeen) reported = true;
+            }
+            if (env_.board.demoMode) return;  // the controller did not come back
+        }
+        const std::uint8_t waited =
+            axis >= 0 ? chips_.readStatus(axis) : lm629::kTrajectoryComplete;
+        env_.ui.handlePendingEvents();
+        if (aborted || (waited & lm629::kTrajectoryComplete) != 0) return;
+    }
+}
+
+int AxisMotion::coordinatedMove(double acceleration, double feed, std::array<double, 4> target,
+                                int axes, bool relative) {
+    std::array<double, 4> distance{};
+    for (int i = 0; i < axes; ++i) {
+        const auto a = static_cast<std::size_t>(i);
+        if (env_.axisPresent(i))
+            distance[a] = relative ? target[a] : target[a] - chips_.desiredPosition(i);
+    }
+    int dominant = 0;
+    double lengthSquared = 0;
+    for (int i = 0; i < axes; ++i) {
+        const auto a = static_cast<std::size_t>(i);
+        if (std::fabs(distance[a]) >= std::fabs(distance[static_cast<std::size_t>(dominant)]))
+            dominant = i;
+        lengthSquared += distance[a] * distance[a];
+    }
+    const double length = std::sqrt(lengthSquared);
+    if (length == 0) return -1;
+    for (int i = 0; i < axes; ++i) {
+        const auto a = static_cast<std::size_t>(i);
+        const double share = std::fabs(distance[a]) / length;
+        const double velocity = feed * share;
+        const double axisAcceleration = acceleration == 0 ? 0 : acceleration * share;
+        if (relative) {
+            chips_.loadRelativeTrajectory(i, axisAcceleration, velocity, distance[a]);
+        } else {
+            chips_.loadTrajectory(i, axisAcceleration, velocity, target[a]);
+        }
+    }
+    for (int i = 0; i < axes; ++i)
+        chips_.startMotion(i);
+    return dominant;
+}
+
+int AxisMotion::moveXYZ(double acceleration, double feed, double x, double y, double z) {
+    return coordinatedMove(acceleration, feed, {x, y, z, 0}, 3, false);
+}
+
+int AxisMotion::moveXYZA(double acceleration, double feed, double x, double y, double z, double a) {
+    return coordinatedMove(acceleration, feed, {x, y, z, a}, 4, false);
+}
+
+int AxisMotion::moveXYZRelative(double acceleration, double feed, double dx, double dy, double dz) {
+    return coordinatedMove(acceleration, feed, {dx, dy, dz, 0}, 3, true);
+}
+
+bool AxisMotion::moveXYZAndWait(double acceleration, double feed, double x, double y, double z) {
+    return waitMotionDone(moveXYZ(acceleration, feed, x, y, z));
+}
+
+bool AxisMotion::moveXYZAAndWait(double acceleration, double feed, double x, double y, double z,
+                                 double a) {
+    return waitMotionDone(moveXYZA(acceleration, feed, x, y, z, a));
+}
+
+void AxisMotion::stopAllAxes(bool abrupt) {
+    for (int i = 0; i < 4; ++i)
+        if (env_.axisPresent(i)) chips_.stopAxis(i, abrupt);
+}
+
+std::string AxisMotion::controllerErrorReport() {
+    std::string report;
+    const AxisTables& axes = env_.configStore.axes;
+    for (int i = 0; i < 4; ++i) {
+        if (!env_.axisPresent(i)) continue;
+        const auto a = static_cast<std::size_t>(i);
+        const std::string n = std::to_string(i + 1);
+        const std::string name = std::string(1, axes.axisLetters[a]) + " AXIS)\r\n";
+        if (chips_.notAnswering(i)) {
+            // Its status byte means nothing then: it is the chip itself that is gone.
+            report += "M" + n + " CONTROLLER NOT ANSWERING.  (" + name;
+            continue;
+        }
+        const std::uint8_t status = chips_.readStatus(i);
+        if ((status & lm629::kExcessPositionError) != 0) {
+            report += "M" + n + " POSITION ERROR.  (" + name;
+        } else if ((status & lm629::kFaultMask) != 0) {
+            report += "M" + n + " ERROR NUMBER " + std::to_string(status) + ".  (" + name;
+        }
+        if (!env_.config().rotaryAxis[a] && io_.homeSwitchActive(i))
+            report += "M" + n + " IS AT THE END OF TRAVEL.  (" + name;
+    }
+    if (!io_.controllerPowered()) report += "NO CONTROLLER POWER.\r\n";
+    return report;
+}
+
+void AxisMotion::reportControllerError() {
+    io_.engageBrake();
+    io_.controlOutputsOff();
+    stopAllAxes(true);
+    const std::string report = controllerErrorReport();
+    env_.log.logErrorBlock(report);
+    const int answer =
+        env_.dialogs.showOperatorMessage("~" + report + "\r\nRe-enable the controller?", 2);
+    switch (answer) {
+        case 0:
+            chips_.initializeController(true, false);
+            env_.log.logEvent("reenable controller: yes selected");
+            break;
+        case 1:
+            chips_.initializeController(true, true);
+            env_.log.logEvent("reenable controller: no selected");
+            break;
+        default:
+            env_.log.logEvent("reenable controller: cancel selected");
+            env_.run.stopRequested = true;
+            if (env_.hooks.runExitSequence) env_.hooks.runExitSequence();
+            break;
+    }
+}
+
+int AxisMotion::ensureControllerEnabled() {
+    if ((env_.board.readPort(env_.board.boardBase + reg::kControl) &
+         controller_input::kPowerDisabled) == 0)
+        return 0;
+    int result = env_.dialogs.showOperatorMessage(
+        "Controller not enabled.\r\n\r\nEnable the controller now?", 1);
+    if (env_.hooks.clearCarouselHomed) env_.hooks.clearCarouselHomed();
+    if (result == 0) {
+        result = 99;
+        chips_.initializeController(true, false);
+    }
+    return result;
+}
+
+bool AxisMotion::allAxesHomed() const {
+    if (env_.board.demoMode) return true;
+    for (int i = 0; i < 4; ++i)
+        if (env_.axisPresent(i) && !env_.coordinates.homedAxes[static_cast<std::size_t>(i)])
+            return false;
+    return true;
+}
+
+void AxisMotion::setMotionPriority(bool raise) {
+    if (env_.board.demoMode) return;
+    if (raise) {
+        // On this system the setup switch alone decides between the real-time class and a raised
+        // priority.
+        env_.priority.raise(env_.config().kernelPriorityNT);
+    } else {
+        env_.priority.restore();
+    }
+}
+
+}  // namespace vantor

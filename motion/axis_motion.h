@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "motion/machine_io.h"
+#include "motion/motion_chips.h"
+#include "motion/motion_environment.h"
+
+namespace vantor {
+
+// Moves of one axis and straight lines of three or four, waiting for a move while every axis is
+// watched for faults and for the operator's stop gestures, the controller error dialogue, and the
+// checks that gate machine operations.
+class AxisMotion {
+  public:
+    AxisMotion(MotionEnvironment& env, MotionChips& chips, MachineIo& io)
+        : env_(env), chips_(chips), io_(io) {}
+
+    // Set by goto, the tool change and the run loop around their moves: the wait then also
+    // watches Escape and the Stop / centre jog buttons.
+    bool stopCheckDuringMove = false;
+
+    void moveAxis(int axis, double acceleration, double velocity, double position);
+    void moveAxisAndWait(int axis, double acceleration, double velocity, double position);
+    void moveAxisRelative(int axis, double acceleration, double velocity, double distance);
+
+    // Waits for the axis' trajectory-complete flag while supervising all axes; axis -1 makes one
+    // supervision pass. `aborted` is set on a fault or an operator stop (left as it was in demo
+    // mode).
+    void waitMotionDone(int axis, bool& aborted);
+    bool waitMotionDone(int axis);
+
+    // Straight lines at `feed` (units per second) with `acceleration` shared out by distance.
+    // Return the dominant axis (the one moving furthest, the later one on a tie) or -1 for a
+    // move of no length, which loads nothing.
+    int moveXYZ(double acceleration, double feed, double x, double y, double z);
+    int moveXYZA(double acceleration, double feed, double x, double y, double z, double a);
+    int moveXYZRelative(double acceleration, double feed, double dx, double dy, double dz);
+    // The wait forms return whether the move was aborted.
+    bool moveXYZAndWait(double acceleration, double feed, double x, double y, double z);
+    bool moveXYZAAndWait(double acceleration, double feed, double x, double y, double z, double a);
+
+    void stopAllAxes(bool abrupt);
+    // Stops everything, reports the faulted axes and asks whether to re-enable the controller.
+    void reportControllerError();
+    // 0: the controller is enabled; otherwise the operator's answer (99 after enabling it now).
+    int ensureControllerEnabled();
+    bool allAxesHomed() const;
+    void setMotionPriority(bool raise);
+
+    bool operatorStopRequested();
+    bool centreJogButtonHeld();
+
+    // The report lines of reportControllerError for the axes as they are now.
+    std::string controllerErrorReport();
+
+  private:
+    int coordinatedMove(double acceleration, double feed, std::array<double, 4> target, int axes,
+                        bool relative);
+
+    MotionEnvironment& env_;
+    MotionChips& chips_;
+    MachineIo& io_;
+};
+
+}  // namespace vantor

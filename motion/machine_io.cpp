@@ -1,0 +1,241 @@
+#include "motion/machine_io.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace vantor {
+
+namespace {
+
+constexpr double kShieldWaitSeconds = 0.75;
+constexpr int kHomeSwitchReads = 1000;
+constexpr int kProbeReads = 100;
+
+std::uint8_t reversedBits(std::uint8_t v) {
+    std::uint8_t r = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        if ((v & (1u << bit)) != 0) r = static_cast<std::uint8_t>(r | (0x80u >> bit));
+    return r;
+}
+
+}  // namespace
+
+void MachineIo::enableAmplifiers() {
+    ControllerBoard& b = env_.board;
+    b.setControlBits(control_bit::kEnableMomentary | control_bit::kEnableConstant, true);
+    env_.pause(0.07);
+    b.setControlBits(control_bit::kEnableMomentary, false);
+    env_.pause(0.1);
+}
+
+void MachineIo::releaseBrake() {
+    env_.board.setControlBits(control_bit::kBrakeRelease, true);
+    env_.pause(0.05);
+}
+
+void MachineIo::engageBrake() {
+    if (env_.board.demoMode) return;
+    env_.board.setControlBits(control_bit::kBrakeRelease, false);
+    env_.pause(0.1);
+}
+
+void MachineIo::controlOutputsOff() {
+    if (env_.board.demoMode) return;
+    env_.board.setControlOutputs(0);
+    env_.pause(0.2);
+}
+
+bool MachineIo::spindleIsOn() const {
+    return (env_.board.controlOutputs & control_bit::kSpindle) != 0;
+}
+
+void MachineIo::sendSerial(const char* command) {
+    if (env_.hooks.sendToToolchanger) env_.hooks.sendToToolchanger(command);
+}
+
+void MachineIo::spindleOff(bool noDelay) {
+    const bool wasOn = spindleIsOn();
+    env_.board.setControlBits(control_bit::kSpindle, false);
+    const MachineConfig& c = env_.config();
+    if (c.serialToolchanger) sendSerial("spindleoff;");
+    if (c.useDoorInterlock) env_.board.setControlBits(control_bit::kLockSolenoid, false);
+    if (c.toolchangerPresent || noDelay || !wasOn) return;
+    env_.pause(c.spindle.delay);  // spin-down
+}
+
+bool MachineIo::waitShieldClosedAndLocked() {
+    const double until = env_.clock.monotonicSeconds() + kShieldWaitSeconds;
+    const int mask = controller_input::kDoorClosedLow | controller_input::kDoorLockedLow;
+    while ((env_.board.readPort(env_.board.boardBase + reg::kControl) & mask) != 0) {
+        if (env_.clock.monotonicSeconds() >= until) return false;
+    }
+    return true;
+}
+
+void MachineIo::spindleOn(bool noDelay) {
+    const bool wasOn = spindleIsOn();
+    const MachineConfig& c = env_.config();
+    if (c.toolchangerPresent && env_.hooks.extendSafetySlide) env_.hooks.extendSafetySlide();
+    if (c.useDoorInterlock) {
+        env_.board.setControlBits(control_bit::kLockSolenoid, true);
+        waitShieldClosedAndLocked();  // switches on after the limit even when it is not
+    }
+    env_.board.setControlBits(control_bit::kSpindle, true);
+    if (c.serialToolchanger) sendSerial("spindleon;");
+    if (noDelay || wasOn) return;
+    env_.pause(c.spindle.delay);  // spin-up
+}
+
+std::uint8_t MachineIo::analogSpeedByte(double rpm, double minRpm, double maxRpm) {
+    const double f = (rpm - minRpm) / (maxRpm - minRpm);
+    return reversedBits(static_cast<std::uint8_t>(std::trunc(122 * f + 128)));
+}
+
+std::uint8_t MachineIo::digitalSpeedBits(double rpm, double minRpm, double maxRpm) {
+    const double step = (maxRpm - minRpm) / 6;
+    const double level = 6 * (rpm + step / 2 - minRpm) / (maxRpm - minRpm) + 1;
+    return static_cast<std::uint8_t>(static_cast<int>(std::nearbyint(32 * level)) & 0xE0);
+}
+
+std::uint8_t MachineIo::riserSpeedBits(double rpm, double minRpm, double maxRpm) {
+    const double f = (rpm - minRpm) / (maxRpm - minRpm);
+    return static_cast<std::uint8_t>(2 * static_cast<int>(std::trunc(127 * f)));
+}
+
+void MachineIo::setSpindleSpeed(double rpm, bool noWait) {
+    if (env_.board.demoMode || rpm == kSpindleNoChange) return;
+    if (rpm == 0) {
+        spindleOff(false);
+        return;
+    }
+    const MachineConfig& c = env_.config();
+    const double minRpm = c.spindle.minRpm;
+    const double maxRpm = c.spindle.maxRpm;
+    ControllerBoard& b = env_.board;
+    if (c.serialToolchanger) {
+        const double span = maxRpm - minRpm;
+        const int value =
+            10 + (span != 0 ? static_cast<int>(std::trunc(90 * (rpm - minRpm) / span)) : 0);
+        if (env_.hooks.sendToToolchanger)
+            env_.hooks.sendToToolchanger("spindlerpm," + std::to_string(value) + ";");
+        spindleOn(true);
+    } else {
+        // A machine without a speed range cannot scale a speed: it only switches.
+        const bool scalable = maxRpm > minRpm;
+        const double clamped = std::clamp(rpm, std::min(minRpm, maxRpm), std::max(minRpm, maxRpm));
+        switch (scalable ? c.spindle.control : std::uint8_t{kSpindleControlNone}) {
+            case kSpindleControlAnalog:
+                b.writePort(b.boardBase + reg::kHomeInputs,
+                            analogSpeedByte(clamped, minRpm, maxRpm));
+                break;
+            case kSpindleControlDigital3Bit:
+                b.setToolOutputs(static_cast<std::uint8_t>(
+                    (b.toolOutputs & 0x1F) | digitalSpeedBits(clamped, minRpm, maxRpm)));
+                break;
+            case kSpindleControlAnalogRiser:
+                b.setToolOutputs(static_cast<std::uint8_t>(
+                    (b.toolOutputs & 0x01) | riserSpeedBits(clamped, minRpm, maxRpm)));
+                break;
+            default:
+                break;
+        }
+        spindleOn(true);
+    }
+    if (noWait) return;
+    ControlState& status = env_.mainWindow["status2"];
+    const std::string previous = status.caption;
+    status.caption = "Waiting for spindle";
+    env_.ui.handlePendingEvents();  // let the operator see the line
+    env_.pause(c.spindle.delay);
+    status.caption = previous;
+}
+
+void MachineIo::coolantOn() {
+    if (env_.hooks.toolchangerLinkUp && env_.hooks.toolchangerLinkUp()) sendSerial("coolanton;");
+    env_.board.setToolBits(0x01, true);
+    env_.board.setControlBits(control_bit::kKrCoolant, true);
+}
+
+void MachineIo::coolantOff() {
+    if (env_.hooks.toolchangerLinkUp && env_.hooks.toolchangerLinkUp()) sendSerial("coolantoff;");
+    env_.board.setToolBits(0x01, false);
+    env_.board.setControlBits(control_bit::kKrCoolant, false);
+}
+
+bool MachineIo::homeSwitchActive(int axis) {
+    const int port = env_.board.boardBase + reg::kHomeInputs;
+    for (int read = 0; read < kHomeSwitchReads; ++read)
+        if ((env_.board.readPort(port) & (1 << axis)) != 0) return false;
+    return true;
+}
+
+bool MachineIo::probeTouched() {
+    const int port = env_.board.boardBase + reg::kMachineInputs;
+    int high = 0;
+    for (int read = 0; read < kProbeReads; ++read)
+        if ((env_.board.readPort(port) & 0x01) != 0) ++high;
+    return high <= kProbeReads / 2;
+}
+
+bool MachineIo::touchpadTouched() {
+    const MachineConfig& c = env_.config();
+    if (c.axisScale[3] != 0 || c.touchpadOnAccessory)
+        return (env_.board.readPort(env_.board.boardBase + reg::kMachineInputs) & 0x20) != 0;
+    return !homeSwitchActive(3);
+}
+
+bool MachineIo::controllerPowered() {
+    return (env_.board.readPort(env_.board.boardBase + reg::kControl) &
+            controller_input::kPowerDisabled) == 0;
+}
+
+namespace {
+
+struct RemoteWiring {
+    int reg;
+    bool startHigh;  // start reads bit 7 = 1 (every mode)
+    bool stopHigh;   // stop reads bit 3 = 1, else 0
+};
+
+std::optional<RemoteWiring> remoteWiring(float mode) {
+    switch (static_cast<int>(mode)) {
+        case 1:
+            return RemoteWiring{reg::kMachineInputs, true, false};
+        case 2:
+            return RemoteWiring{reg::kHomeInputs, true, true};
+        case 3:
+            return RemoteWiring{reg::kMachineInputs, true, true};
+        case 4:
+            return RemoteWiring{reg::kHomeInputs, true, false};
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool MachineIo::remoteStartPressed() {
+    const auto wiring = remoteWiring(env_.config().remoteBoxMode);
+    if (!wiring) return false;
+    return (env_.board.readPort(env_.board.boardBase + wiring->reg) & 0x80) != 0;
+}
+
+bool MachineIo::remoteStopPressed() {
+    const auto wiring = remoteWiring(env_.config().remoteBoxMode);
+    if (!wiring) return false;
+    const bool bit = (env_.board.readPort(env_.board.boardBase + wiring->reg) & 0x08) != 0;
+    return bit == wiring->stopHigh;
+}
+
+bool MachineIo::CheckKRDoorInterlock() {
+    env_.board.setControlBits(control_bit::kLockSolenoid, true);
+    const bool notClosed = !waitShieldClosedAndLocked();
+    if (notClosed)
+        env_.ui.systemMessageBox({.title = env_.dialogs.identity().title,
+                                  .text = "The safety shield is not fully closed!"});
+    env_.board.setControlBits(control_bit::kLockSolenoid, false);
+    return notClosed;
+}
+
+}  // namespace vantor

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "motion/machine_io.h"
+#include "motion/motion_environment.h"
+
+namespace vantor {
+
+// LM629 command codes.
+namespace lm629 {
+inline constexpr std::uint8_t kReset = 0x00;
+inline constexpr std::uint8_t kStart = 0x01;               // STT
+inline constexpr std::uint8_t kDefineHome = 0x02;          // DFH
+inline constexpr std::uint8_t kUpdateFilter = 0x04;        // UDF
+inline constexpr std::uint8_t kReadDesired = 0x08;         // RDDP
+inline constexpr std::uint8_t kReadReal = 0x0A;            // RDRP
+inline constexpr std::uint8_t kLoadErrorLimit = 0x1A;      // LPES
+inline constexpr std::uint8_t kMaskInterrupts = 0x1C;      // MSKI
+inline constexpr std::uint8_t kResetInterrupts = 0x1D;     // RSTI
+inline constexpr std::uint8_t kLoadFilter = 0x1E;          // LFIL
+inline constexpr std::uint8_t kLoadTrajectory = 0x1F;      // LTRJ
+inline constexpr std::uint8_t kBreakpointAbsolute = 0x20;  // SBPA
+inline constexpr std::uint8_t kBreakpointRelative = 0x21;  // SBPR
+
+inline constexpr std::uint8_t kBusy = 0x01;
+inline constexpr std::uint8_t kCommandError = 0x02;
+inline constexpr std::uint8_t kTrajectoryComplete = 0x04;
+inline constexpr std::uint8_t kExcessPositionError = 0x20;
+inline constexpr std::uint8_t kMotorOff = 0x80;
+inline constexpr std::uint8_t kFaultMask =
+    0xB2;  // command error, wrap-around, excess error, motor off
+}  // namespace lm629
+
+inline constexpr int kStopErrorLimitCounts = 3000;
+
+// splitLong: the four two's-complement bytes of a signed 32-bit value, most significant first.
+std::array<std::uint8_t, 4> splitLong(std::int32_t value);
+std::int32_t joinLong(const std::array<std::uint8_t, 4>& bytes);
+
+// One motion chip per axis on the card: commands, data words high byte first, position reads,
+// unit conversions, trajectories, filter and error limit, and the initialisation of all chips.
+// Every byte goes after a ready wait on the chip's busy bit.
+class MotionChips {
+  public:
+    MotionChips(MotionEnvironment& env, MachineIo& io) : env_(env), io_(io) {}
+
+    // Bound the ready wait: 2 s, or 0.05 s with chipWaitShort as well; a chip that is still busy
+    // then counts as ready. Outside these, a chip silent for kSilentChipSeconds is taken as not
+    // answering (see notAnswering()).
+    bool chipWaitLimited = false;
+    bool chipWaitShort = false;
+
+    // Returns true when the chip became ready.
+    bool waitChipReady(int axis);
+
+    std::int32_t readRealPositionCounts(int axis);
+    std::int32_t readDesiredPositionCounts(int axis);
+    double realPosition(int axis);
+    double desiredPosition(int axis);
+    double velocityFactor(int axis) const;
+    double accelerationFactor(int axis) const;
+    std::uint8_t readStatus(int axis);
+
+    bool loadTrajectory(int axis, double acceleration, double velocity, double position);
+    void loadRelativeTrajectory(int axis, double acceleration, double velocity, double distance);
+    void startMotion(int axis);
+    void motorOff(int axis);
+    void stopAxis(int axis, bool abrupt);
+    void loadFilter(int axis);
+    void loadFilter(int axis, double kp, double ki, double kd, double il);
+    void loadStopErrorLimit(int axis, int counts);
+    void clearChipEvents(int axis);
+    void defineHome(int axis);
+    bool resetAxisChip(int axis);
+    bool rearmAxisChip(int axis);
+    // moveAxis: load an absolute trajectory and start it.
+    void moveAxis(int axis, double acceleration, double velocity, double position);
+    void initializeController(bool keepPositions, bool skipEnable);
+
+    // A chip that stopped answering outside initialisation: the ready waits on it give up at
+    // once until the controller is initialised again, and the supervision reports it.
+    bool notAnswering(int axis) const { return silent_[static_cast<std::size_t>(axis)]; }
+    bool anyNotAnswering() const;
+    static constexpr double kSilentChipSeconds = 0.5;
+
+  private:
+    int statusPort(int axis) const { return env_.board.boardBase + 2 * axis; }
+    int dataPort(int axis) const { return statusPort(axis) + 1; }
+    void writeCommand(int axis, std::uint8_t code);
+    void writeByte(int axis, std::uint8_t byte);
+    void writeWord(int axis, std::int32_t value);
+    void writeLong(int axis, std::int32_t value);
+    std::int32_t readLong(int axis, std::uint8_t command);
+    void resetEventsUntil(int axis, std::initializer_list<std::uint8_t> settled);
+    void reportChipNotAnswering(int axis);
+
+    MotionEnvironment& env_;
+    MachineIo& io_;
+    std::array<bool, 4> silent_{};
+};
+
+}  // namespace vantor

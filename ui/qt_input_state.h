@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include "platform/input_state.h"
+
+namespace vantor::ui {
+
+class ModelWidgets;
+
+// Keys and mouse buttons held right now. On X11 the X server is asked directly, so the answer is
+// right even while the program is busy in a loop that processes no events (the point stream);
+// elsewhere the last key and button events seen stand in for it.
+class QtInputState final : public QObject, public AsyncInputState {
+  public:
+    QtInputState();
+    ~QtInputState() override;
+
+    // The main window whose controls pointerInside looks for.
+    void attachWindow(const ModelWidgets* widgets) { widgets_ = widgets; }
+
+    bool shiftHeld() override;
+    bool ctrlHeld() override;
+    bool escapeHeld() override;
+    bool leftButtonHeld() override;
+    bool rightButtonHeld() override;
+    bool pointerInside(const std::string& controlName) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct X11;
+    X11* x11_ = nullptr;  // null when not running on X11
+    const ModelWidgets* widgets_ = nullptr;
+    bool escapeSeen_ = false;
+    Qt::MouseButtons buttonsSeen_;
+};
+
+}  // namespace vantor::ui
