@@ -20,6 +20,8 @@ constexpr double kSmallLengthInches = 0.0005;
 constexpr int kLastTool = 100;
 // Positions must stay well inside the chips' signed 32-bit counts.
 constexpr double kMaxCounts = 2.0e9;
+// The spindle speed op holds a signed 32-bit rpm.
+constexpr double kMaxSpindleRpm = 2147483647.0;
 // A dwell longer than a day is a typing error, not a pause.
 constexpr double kMaxDwellSeconds = 86400;
 constexpr char kAxisLetters[] = {'X', 'Y', 'Z', 'A'};
@@ -269,6 +271,9 @@ void GCodeInterpreter::execute(const GCodeLine& w, long line) try {
     }
     if (w.has('S')) {
         if (w.get('S') < 0) throw std::invalid_argument("the spindle speed S cannot be negative");
+        if (w.get('S') > kMaxSpindleRpm)
+            throw std::invalid_argument("the spindle speed S" + formatGeneralNumber(w.get('S')) +
+                                        " is beyond what the op file can hold");
         sink_.spindleSpeed(w.get('S'), line);
         used |= bitOf('S');
     }

@@ -141,9 +141,8 @@ void ProgramWriter::spindle(bool on, long) {
     spindleOn_ = on;
 }
 
-void ProgramWriter::spindleSpeed(double rpm, long line) {
-    if (rpm > std::numeric_limits<std::int32_t>::max())
-        throw ProgramError(line, "the spindle speed is beyond what the op file can hold");
+void ProgramWriter::spindleSpeed(double rpm, long) {
+    // The interpreter has held the speed to what the op's 32 bits take.
     programRpm_ = static_cast<std::int32_t>(std::lround(rpm));
     if (spindleOn_) sendSpindleRpm();
 }

@@ -191,6 +191,7 @@ TEST(GCodeInterpreter, BadLinesAreErrorsNamingTheLine) {
         {"G0 X0\nG2 X1 Y1 I1", "G2 needs a feed rate"},
         {"G0 X0\nG1 X1 F0", "the feed rate F must be above 0"},
         {"G0 X0\nS-1", "cannot be negative"},
+        {"G0 X0\nS0555555555555555", "the spindle speed S555555555555555 is beyond"},
         {"G0 X0\nT101", "tool number T101 is not a tool of the table"},
         {"G0 X0\nT1.5", "tool number T1.5"},
         {"G0 X0\nM6", "M6 needs a tool number"},
