@@ -19,8 +19,16 @@ ControlProgram::ControlProgram(PlatformServices services)
       chips(motionEnvironment, io),
       motion(motionEnvironment, chips, io),
       spindleCoolantSelectors(motionEnvironment, io),
-      diagnostics(motionEnvironment, chips) {
+      diagnostics(motionEnvironment, chips),
+      serialLinks(configStore, SerialLinkEnvironment{platform.clock, dialogs, mainWindow,
+                                                     platform.openSerialPort,
+                                                     [this] { shell.closeRequested = true; }}) {
+    if (!platform.openSerialPort)
+        platform.openSerialPort = [folder = platform.programFolder](int comNumber) {
+            return openComPort(folder, comNumber);
+        };
     connectMotion();
+    connectSerialLinks();
 }
 
 // The shell reaches the motion controller through its hooks.
@@ -46,6 +54,26 @@ void ControlProgram::connectMotion() {
         spindleCoolantSelectors.coolantChosen(option);
     };
     hooks.controllerEnabled = [this] { return motion.ensureControllerEnabled() == 0; };
+}
+
+// Start-up, exit and the spindle and coolant commands reach the serial devices through hooks.
+void ControlProgram::connectSerialLinks() {
+    hooks.toolchangerLinkUp = [this] { return serialLinks.toolchangerLinkUp(); };
+    hooks.openToolchangerLink = [this] {
+        serialLinks.openToolchangerLink();
+        return serialLinks.toolchangerLinkUp();
+    };
+    hooks.sendToToolchanger = [this](const std::string& command) {
+        serialLinks.sendToToolchanger(command);
+    };
+    hooks.ioControllerLinkUp = [this] { return serialLinks.ioControllerLinkUp(); };
+    hooks.openIoControllerLink = [this] {
+        serialLinks.openIoControllerLink();
+        return serialLinks.ioControllerLinkUp();
+    };
+    hooks.closeSerialLinks = [this] { serialLinks.closeAtExit(); };
+    motionHooks.toolchangerLinkUp = hooks.toolchangerLinkUp;
+    motionHooks.sendToToolchanger = hooks.sendToToolchanger;
 }
 
 AppIdentity builtIdentity() {

@@ -25,8 +25,10 @@
 #include "platform/instance_lock.h"
 #include "platform/operator_interface.h"
 #include "platform/process_priority.h"
+#include "platform/serial_port.h"
 #include "shell/command_line.h"
 #include "shell/subsystem_hooks.h"
+#include "toolchanger/serial_links.h"
 
 namespace vantor {
 
@@ -41,6 +43,9 @@ struct PlatformServices {
     ProcessPriority& priority;
     std::filesystem::path programFolder;
     std::vector<std::string> arguments;  // the command line after the program's name
+    // Opens COM ports by number. Left empty, the program opens the PC's ports (COM<n> in the
+    // program folder, else /dev/ttyS<n-1>); tests connect their simulated devices here.
+    SerialPortOpener openSerialPort;
 };
 
 // State of the application shell itself.
@@ -82,11 +87,15 @@ class ControlProgram {
     SpindleCoolantSelectors spindleCoolantSelectors;
     DiagnosticsPage diagnostics;
 
+    // Toolchanger: the links to the serial toolchanger controller and serial I/O controller.
+    SerialLinks serialLinks;
+
     MachineConfig& config() { return configStore.config; }
     const std::filesystem::path& programFolder() const { return platform.programFolder; }
 
   private:
     void connectMotion();
+    void connectSerialLinks();
 };
 
 // The program's version as built.

@@ -54,6 +54,9 @@ struct SubsystemHooks {
 
     // --- command-line batch (runs from the command-line timer) ---
     std::function<void()> runBatchCommands;
+
+    // --- exit ---
+    std::function<void()> closeSerialLinks;  // I/O controller outputs off, both ports closed
 };
 
 }  // namespace vantor
