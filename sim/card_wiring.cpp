@@ -143,6 +143,8 @@ void CardWiring::applySpindleSpeed(SimTime now) {
             break;
         case SpeedControl::None:
             break;
+        case SpeedControl::Serial:
+            return;  // the serial toolchanger sets the speed; the card's lines are not wired
     }
     machine_.setSpindleRpm(rpm, now);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "sim/carousel_model.h"
 #include "sim/state_record.h"
 
 namespace vantor::sim {
@@ -36,14 +37,15 @@ void ChuckModel::commandSlide(bool extended, SimTime now) {
     slideChangedAt_ = now;
 }
 
-void ChuckModel::update(SimTime now, Vec3 nose, std::vector<std::string>& faults) {
+void ChuckModel::update(SimTime now, Vec3 nose, std::vector<std::string>& faults,
+                        CarouselModel* carousel) {
     if (!travelDue(now)) return;
     if (state_ == Drawbar::MovingDown) {
         state_ = Drawbar::Down;
-        release(nose, faults);
+        release(now, nose, faults, carousel);
     } else {
         state_ = Drawbar::Up;
-        clamp(nose);
+        clamp(now, nose, carousel);
     }
 }
 
@@ -56,12 +58,29 @@ int ChuckModel::standAt(Vec3 nose) const {
     return 0;
 }
 
-void ChuckModel::release(Vec3 nose, std::vector<std::string>& faults) {
+void ChuckModel::release(SimTime now, Vec3 nose, std::vector<std::string>& faults,
+                         CarouselModel* carousel) {
     if (toolInChuck_ == 0) return;
     const int tool = toolInChuck_;
     toolInChuck_ = 0;
     if (hand_ == 0) {
         hand_ = tool;
+        return;
+    }
+    if (carousel != nullptr && carousel->noseAtStation(nose, description_.standTolerance)) {
+        const int pocket = carousel->pocketAtStation(now);
+        if (pocket != 0 && carousel->toolInPocket(pocket) == 0) {
+            carousel->putTool(pocket, tool);
+            return;
+        }
+        char text[160];
+        if (pocket != 0)
+            std::snprintf(text, sizeof text, "tool %d dropped onto pocket %d, which holds tool %d",
+                          tool, pocket, carousel->toolInPocket(pocket));
+        else
+            std::snprintf(text, sizeof text,
+                          "tool %d dropped at the carousel station, no pocket in place", tool);
+        faults.emplace_back(text);
         return;
     }
     const int stand = standAt(nose);
@@ -79,11 +98,19 @@ void ChuckModel::release(Vec3 nose, std::vector<std::string>& faults) {
     faults.emplace_back(text);
 }
 
-void ChuckModel::clamp(Vec3 nose) {
+void ChuckModel::clamp(SimTime now, Vec3 nose, CarouselModel* carousel) {
     if (toolInChuck_ != 0) return;
     if (hand_ > 0) {
         toolInChuck_ = hand_;
         hand_ = 0;
+        return;
+    }
+    if (carousel != nullptr && carousel->noseAtStation(nose, description_.standTolerance)) {
+        const int pocket = carousel->pocketAtStation(now);
+        if (pocket != 0 && carousel->toolInPocket(pocket) != 0) {
+            toolInChuck_ = carousel->toolInPocket(pocket);
+            carousel->putTool(pocket, 0);
+        }
         return;
     }
     const int stand = standAt(nose);

@@ -10,14 +10,16 @@
 
 namespace vantor::sim {
 
+class CarouselModel;
 class StateRecord;
 
 // The power chuck and its drawbar, the safety slide (or HSK tool cover), the tool stands and
 // where every tool is. Opening the chuck pushes the drawbar down within chuck_open_time; when it
-// is down the tool is released: into the stand the spindle nose sits at, into the operator's
-// hand when it is at the chuck, or else it falls (a fault). Closing pulls the drawbar up within
-// chuck_close_time and clamps whatever tool is offered: the one in the stand under the nose or
-// the one the operator holds in.
+// is down the tool is released: into the stand the spindle nose sits at (or the carousel pocket
+// standing at the carousel's station), into the operator's hand when it is at the chuck, or else
+// it falls (a fault). Closing pulls the drawbar up within chuck_close_time and clamps whatever
+// tool is offered: the one in the stand or pocket under the nose or the one the operator holds
+// in.
 class ChuckModel {
   public:
     ChuckModel(const ToolchangerDescription& description,
@@ -33,7 +35,11 @@ class ChuckModel {
                now >= travelEndsAt_;
     }
     // Finishes drawbar travel that has run its time; `nose` is where the spindle nose stands.
-    void update(SimTime now, Vec3 nose, std::vector<std::string>& faults);
+    void update(SimTime now, Vec3 nose, std::vector<std::string>& faults,
+                CarouselModel* carousel = nullptr);
+    // When the drawbar and the safety slide come to rest after their latest command.
+    SimTime drawbarSettlesAt() const { return drawbarMoving() ? travelEndsAt_ : 0; }
+    SimTime slideSettlesAt() const { return slideChangedAt_ + fromSeconds(description_.slideTime); }
 
     bool drawbarDown() const { return state_ == Drawbar::Down; }
     bool drawbarUp() const { return state_ == Drawbar::Up; }
@@ -59,8 +65,11 @@ class ChuckModel {
   private:
     enum class Drawbar { Up, MovingDown, Down, MovingUp };
 
-    void release(Vec3 nose, std::vector<std::string>& faults);
-    void clamp(Vec3 nose);
+    bool drawbarMoving() const {
+        return state_ == Drawbar::MovingDown || state_ == Drawbar::MovingUp;
+    }
+    void release(SimTime now, Vec3 nose, std::vector<std::string>& faults, CarouselModel* carousel);
+    void clamp(SimTime now, Vec3 nose, CarouselModel* carousel);
     int standAt(Vec3 nose) const;
 
     ToolchangerDescription description_;

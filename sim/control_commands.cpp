@@ -26,6 +26,8 @@ constexpr const char* kHelp =
     "remote-stop on|off          the remote box's stop button held\n"
     "door open|closed            the safety shield (a locked shield does not open)\n"
     "hand TOOL|empty|off         the operator's hand at the chuck, holding TOOL or empty\n"
+    "carousel-jam on|off         the carousel wheel is jammed where it stands\n"
+    "serial-trace [LINES]        the newest bytes on the serial devices' lines (40)\n"
     "help                        this list\n";
 
 struct Failure {
@@ -139,6 +141,23 @@ std::string execute(SimulatedCard& card, const std::vector<std::string>& w) {
         if (tool != 0 && m.description().tool(tool) == nullptr)
             throw Failure{"the machine file has no tool " + w[1]};
         m.chuck().putOperatorHandAtChuck(tool);
+    } else if (verb == "carousel-jam") {
+        need(1);
+        if (!m.carousel().present()) throw Failure{"this machine has no carousel"};
+        m.carousel().setJammed(onOff(w[1]), now);
+    } else if (verb == "serial-trace") {
+        if (w.size() > 2) throw Failure{"'serial-trace' takes at most one argument (see help)"};
+        std::size_t lines = 40;
+        if (w.size() == 2) {
+            const std::string& count = w[1];
+            if (count.empty() || count.size() > 4 ||
+                count.find_first_not_of("0123456789") != std::string::npos)
+                throw Failure{"a line count is 1 to 9999, not '" + count + "'"};
+            lines = std::stoul(count);
+        }
+        if (card.serialDevices().ports().empty())
+            throw Failure{"this machine has no serial devices"};
+        return card.serialDevices().trace().newest(lines);
     } else {
         throw Failure{"unknown command '" + verb + "' (see help)"};
     }

@@ -18,6 +18,9 @@ namespace {
 
 // The control socket is looked at this often (simulated time) while the program uses the card.
 constexpr SimTime kControlPollInterval = 10 * kMillisecond;
+// The serial devices' terminals are served about as often as a byte takes at 9600 baud, so a
+// device answers within a byte's time of the program's command.
+constexpr SimTime kSerialPollInterval = 500 * kMicrosecond;
 
 std::optional<TimeMode> timeModeNamed(const char* text) {
     if (text == nullptr) return std::nullopt;
@@ -96,7 +99,20 @@ std::int16_t DriverSession::setup() {
         }
     }
     lastControlPoll_ = card_->now();
+    openSerialPorts();
     return 0;
+}
+
+void DriverSession::openSerialPorts() {
+    for (int port : card_->serialDevices().ports()) {
+        try {
+            serialPorts_.push_back(std::make_unique<PtySerialServer>(settings_.folder, port));
+        } catch (const std::runtime_error& e) {
+            notes_.push_back("serial device on COM" + std::to_string(port) +
+                             " not served: " + e.what());
+        }
+    }
+    lastSerialPoll_ = card_->now();
 }
 
 std::string DriverSession::saveState() {
@@ -117,6 +133,7 @@ std::int16_t DriverSession::close() {
     }
     const std::string failure = saveState();
     control_.reset();
+    serialPorts_.clear();
     card_.reset();
     if (!failure.empty()) {
         lastError_ = "cannot save the card's state: " + failure;
@@ -126,8 +143,16 @@ std::int16_t DriverSession::close() {
 }
 
 void DriverSession::afterCall() {
-    if (!control_ || card_->now() - lastControlPoll_ < kControlPollInterval) return;
-    lastControlPoll_ = card_->now();
+    const SimTime now = card_->now();
+    if (!serialPorts_.empty() && now - lastSerialPoll_ >= kSerialPollInterval) {
+        lastSerialPoll_ = now;
+        for (const auto& port : serialPorts_)
+            port->serve([this, &port](std::string_view fromProgram) {
+                return card_->serialExchange(port->comPort(), fromProgram);
+            });
+    }
+    if (!control_ || now - lastControlPoll_ < kControlPollInterval) return;
+    lastControlPoll_ = now;
     control_->poll();
 }
 

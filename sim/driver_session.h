@@ -10,6 +10,7 @@
 
 #include "sim/control_channel.h"
 #include "sim/machine_description.h"
+#include "sim/pty_serial_server.h"
 #include "sim/simulated_card.h"
 #include "sim/timebase.h"
 
@@ -28,9 +29,9 @@ inline constexpr const char* kTimeVariable = "VANTORPNP_TIME";
 inline constexpr const char* kFolderVariable = "VANTORPNP_FOLDER";
 
 // What the driver library's C entry points do, for one simulated card: opening it from the
-// machine file, restoring and saving its state, serving the control socket, and the program's
-// clock. The library holds exactly one of these for its process (see driver_entry_points.cpp);
-// tests may make their own.
+// machine file, restoring and saving its state, serving the control socket and the serial
+// devices' pseudo-terminals, and the program's clock. The library holds exactly one of these for
+// its process (see driver_entry_points.cpp); tests may make their own.
 class DriverSession {
   public:
     struct Settings {
@@ -73,6 +74,7 @@ class DriverSession {
 
   private:
     void afterCall();
+    void openSerialPorts();
     std::string saveState();
 
     Settings settings_;
@@ -82,6 +84,8 @@ class DriverSession {
     std::unique_ptr<SimulatedCard> card_;
     std::unique_ptr<ControlServer> control_;
     SimTime lastControlPoll_ = 0;
+    std::vector<std::unique_ptr<PtySerialServer>> serialPorts_;  // one per serial device
+    SimTime lastSerialPoll_ = 0;
     int ownerProcess_;  // a forked child that exits must not save or close the parent's card
     std::string lastError_;
     std::vector<std::string> notes_;

@@ -45,7 +45,10 @@ struct AxisDescription {
     MotorModel motor;
 };
 
-enum class SpeedControl { None, Analog, Digital, Riser };
+// Where the inverter takes its speed from: the card's analog output, its three digital speed
+// lines, the riser card's seven bits, the serial toolchanger's "spindlerpm" command, or nowhere
+// (its own fixed setting).
+enum class SpeedControl { None, Analog, Digital, Riser, Serial };
 
 struct SpindleDescription {
     SpeedControl speedControl = SpeedControl::None;
@@ -85,6 +88,7 @@ struct ToolDescription {
     int number = 0;
     double length = 0;
     std::optional<Vec3> stand;  // spindle nose position when the tool sits in its stand
+    int pocket = 0;             // the carousel pocket it sits in (0: none)
 };
 
 struct ToolchangerDescription {
@@ -95,6 +99,25 @@ struct ToolchangerDescription {
     double slideTime = 0.3;
     double standTolerance = 0.02;
     int toolInChuck = 0;
+    int comPort = 1;  // with drive = serial: the COM port of the toolchanger controller
+};
+
+// The rotary carousel the serial toolchanger controller turns: pockets evenly round a wheel
+// driven by a stepper motor, a home sensor, and the station where the spindle nose reaches the
+// pocket standing there.
+struct CarouselDescription {
+    bool present = false;
+    int pockets = 12;
+    std::int64_t stepsPerTurn = 16000;
+    std::optional<Vec3> station;  // the spindle nose's position at the station
+    std::int64_t start = 0;       // steps past the home sensor on a fresh machine
+};
+
+// The serial I/O controller: eight outputs, one of which may switch the coolant.
+struct IoControllerDescription {
+    bool present = false;
+    int comPort = 2;
+    int coolantOutput = 0;  // 1..8, 0: the coolant is not on it
 };
 
 struct MachineDescription {
@@ -110,6 +133,8 @@ struct MachineDescription {
     ProbeDescription probe;
     TouchpadDescription touchpad;
     ToolchangerDescription toolchanger;
+    CarouselDescription carousel;
+    IoControllerDescription ioController;
     std::vector<ToolDescription> tools;
     std::vector<Solid> solids;
 

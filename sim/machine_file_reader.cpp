@@ -233,6 +233,7 @@ constexpr double kLengthLimit = 1e5;         // any length or position in the fi
 constexpr double kCountsPerUnitLimit = 1e7;  // keeps positions in counts far inside 64 bits
 constexpr double kTimeLimit = 600;           // seconds of any delay or ramp
 constexpr double kRpmLimit = 1e6;
+constexpr std::int64_t kHighestComPort = 255;
 
 // ---------------------------------------------------------------- sections
 
@@ -297,7 +298,8 @@ void readSpindle(SectionReader& r, SpindleDescription& spindle) {
                                                   {{"none", SpeedControl::None},
                                                    {"analog", SpeedControl::Analog},
                                                    {"digital", SpeedControl::Digital},
-                                                   {"riser", SpeedControl::Riser}},
+                                                   {"riser", SpeedControl::Riser},
+                                                   {"serial", SpeedControl::Serial}},
                                                   SpeedControl::None);
     spindle.minRpm = r.number("min_rpm", 0, kRpmLimit, spindle.minRpm);
     spindle.maxRpm = r.number("max_rpm", 0, kRpmLimit, spindle.maxRpm);
@@ -318,6 +320,69 @@ void readToolchanger(SectionReader& r, ToolchangerDescription& t) {
     t.slideTime = r.number("slide_time", 0, kTimeLimit, t.slideTime);
     t.standTolerance = r.number("stand_tolerance", 0, kLengthLimit, t.standTolerance);
     t.toolInChuck = static_cast<int>(r.integer("tool_in_chuck", 0, 100, 0));
+    if (r.has("com_port") && t.drive != ChuckDrive::Serial)
+        throw r.error("com_port", "'com_port' is for a toolchanger with drive = serial");
+    t.comPort = static_cast<int>(r.integer("com_port", 1, kHighestComPort, t.comPort));
+}
+
+void readCarousel(SectionReader& r, CarouselDescription& c) {
+    c.present = true;
+    if (!r.has("steps_per_turn")) throw r.sectionError("[carousel] needs 'steps_per_turn'");
+    if (!r.has("pockets")) throw r.sectionError("[carousel] needs 'pockets'");
+    c.stepsPerTurn = r.integer("steps_per_turn", 1, 10'000'000, 0);
+    c.pockets = static_cast<int>(r.integer("pockets", 1, 100, 0));
+    if (c.pockets > c.stepsPerTurn)
+        throw r.error("pockets", "'pockets' cannot be more than 'steps_per_turn'");
+    if (r.has("station")) c.station = r.point("station", kLengthLimit);
+    c.start = r.integer("start", 0, c.stepsPerTurn - 1, 0);
+}
+
+void readIoController(SectionReader& r, IoControllerDescription& io) {
+    io.present = true;
+    if (!r.has("com_port")) throw r.sectionError("[io_controller] needs 'com_port'");
+    io.comPort = static_cast<int>(r.integer("com_port", 1, kHighestComPort, 0));
+    io.coolantOutput = static_cast<int>(r.integer("coolant_output", 0, 8, 0));
+}
+
+// The serial devices and the carousel fit together: a carousel, its pockets and the serial
+// spindle speed need the serial toolchanger controller; two devices need two ports.
+void checkSerialDevices(const MachineDescription& m, const std::string& file,
+                        const std::map<std::string, int>& lines) {
+    const auto lineOf = [&lines](const std::string& title) {
+        const auto found = lines.find(title);
+        return found == lines.end() ? 0 : found->second;
+    };
+    const bool serialToolchanger = m.toolchanger.drive == ChuckDrive::Serial;
+    if (m.carousel.present && !serialToolchanger)
+        throw fileError(file, lineOf("[carousel]"),
+                        "the carousel is turned by the serial toolchanger controller; it needs "
+                        "[toolchanger] drive = serial");
+    if (m.spindle.speedControl == SpeedControl::Serial && !serialToolchanger)
+        throw fileError(file, lineOf("[spindle]"),
+                        "speed_control = serial needs [toolchanger] drive = serial");
+    if (m.ioController.present && serialToolchanger &&
+        m.ioController.comPort == m.toolchanger.comPort)
+        throw fileError(file, lineOf("[io_controller]"),
+                        "the I/O controller and the toolchanger controller cannot share COM" +
+                            std::to_string(m.ioController.comPort));
+    std::map<int, int> pocketHolders;
+    for (const ToolDescription& tool : m.tools) {
+        if (tool.pocket == 0) continue;
+        const std::string title = "[tool " + std::to_string(tool.number) + "]";
+        if (!m.carousel.present)
+            throw fileError(file, lineOf(title),
+                            title + " has a pocket but there is no [carousel]");
+        if (tool.pocket > m.carousel.pockets)
+            throw fileError(file, lineOf(title),
+                            title + " names pocket " + std::to_string(tool.pocket) +
+                                "; the carousel has " + std::to_string(m.carousel.pockets));
+        const auto [holder, fresh] = pocketHolders.emplace(tool.pocket, tool.number);
+        if (!fresh)
+            throw fileError(file, lineOf(title),
+                            "tools " + std::to_string(holder->second) + " and " +
+                                std::to_string(tool.number) + " are both in pocket " +
+                                std::to_string(tool.pocket));
+    }
 }
 
 Solid readSolid(const std::string& kind, SectionReader& r, const StlLoader& loadStl) {
@@ -461,6 +526,10 @@ MachineDescription parseMachineFile(std::string_view text, const std::string& fi
         } else if (section.name == "toolchanger" && section.argument.empty()) {
             toolchangerLine = section.line;
             readToolchanger(r, m.toolchanger);
+        } else if (section.name == "carousel" && section.argument.empty()) {
+            readCarousel(r, m.carousel);
+        } else if (section.name == "io_controller" && section.argument.empty()) {
+            readIoController(r, m.ioController);
         } else if (section.name == "tool") {
             int number = 0;
             const auto [end, status] = std::from_chars(
@@ -472,6 +541,9 @@ MachineDescription parseMachineFile(std::string_view text, const std::string& fi
             tool.number = number;
             tool.length = r.number("length", 0, kLengthLimit);
             if (r.has("stand")) tool.stand = r.point("stand", kLengthLimit);
+            if (r.has("pocket") && tool.stand)
+                throw r.error("pocket", "a tool sits in a stand or in a carousel pocket, not both");
+            tool.pocket = static_cast<int>(r.integer("pocket", 1, 100, 0));
             m.tools.push_back(tool);
         } else if (repeatable) {
             m.solids.push_back(readSolid(section.name, r, loadStl));
@@ -491,6 +563,7 @@ MachineDescription parseMachineFile(std::string_view text, const std::string& fi
                         "the riser card's speed lines are the tool outputs that a chuck driven by "
                         "the card needs; use drive = serial or none");
     checkWiring(m, file, inputsLine);
+    checkSerialDevices(m, file, seen);
     return m;
 }
 

@@ -26,6 +26,7 @@ SimulatedCard::SimulatedCard(MachineDescription description, std::shared_ptr<Tim
                              ChipTiming chipTiming)
     : timebase_(std::move(timebase)),
       machine_(std::move(description)),
+      serial_(machine_),
       wiring_(machine_),
       chips_(makeChips(chipTiming)) {
     virtualTimebase_ = dynamic_cast<VirtualTimebase*>(timebase_.get());
@@ -190,6 +191,13 @@ void SimulatedCard::applyOutputs(std::uint8_t analog, std::uint8_t control, std:
     wiring_.writeToolOutputs(tool, now_);
 }
 
+std::string SimulatedCard::serialExchange(int port, std::string_view received) {
+    catchUp();
+    machine_.update(now_);  // a drawbar that arrived since the last servo sample has arrived
+    SerialFirmware* device = serial_.onPort(port);
+    return device != nullptr ? device->exchange(received, now_) : std::string();
+}
+
 void SimulatedCard::powerCycle() {
     for (int i = 0; i < 4; ++i) {
         chip(i).setAnswering(true);
@@ -222,6 +230,21 @@ CardSnapshot SimulatedCard::snapshot() {
     s.probeStuckClosed = machine_.probeStuckClosed();
     s.touchpadTouching = machine_.touchpadTouching();
     s.spindleNose = machine_.spindleNose();
+    const CarouselModel& carousel = machine_.carousel();
+    s.carouselPresent = carousel.present();
+    s.carouselSteps = carousel.position(now_);
+    s.carouselPocket = carousel.pocketAtStation(now_);
+    s.carouselJammed = carousel.jammed();
+    if (ToolchangerFirmware* t = serial_.toolchanger())
+        s.serialDevices.push_back("COM" + std::to_string(t->comPort()) + " toolchanger" +
+                                  (t->carouselHomed() ? " carousel-homed" : ""));
+    if (IoControllerFirmware* io = serial_.ioController()) {
+        std::string outputs;
+        for (int n = 1; n <= IoControllerFirmware::kOutputs; ++n)
+            outputs += io->output(n) ? '1' : '0';
+        s.serialDevices.push_back("COM" + std::to_string(io->comPort()) +
+                                  " io-controller outputs " + outputs);
+    }
     for (int i = 0; i < 4; ++i) {
         AxisSnapshot& a = s.axes[static_cast<std::size_t>(i)];
         const Lm629Chip& c = chip(i);
@@ -326,6 +349,11 @@ std::string describe(const CardSnapshot& s) {
             << (a.cablePulled ? " cable-pulled" : "") << (a.chipAnswering ? "" : " chip-dead")
             << '\n';
     }
+    if (s.carouselPresent)
+        out << "carousel = steps " << s.carouselSteps << " pocket " << s.carouselPocket
+            << (s.carouselJammed ? " jammed" : "") << '\n';
+    for (const std::string& device : s.serialDevices)
+        out << "serial = " << device << '\n';
     for (const std::string& event : s.events)
         out << "event = " << event << '\n';
     return out.str();

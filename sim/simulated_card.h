@@ -10,6 +10,7 @@
 #include "sim/interval_timer.h"
 #include "sim/lm629_chip.h"
 #include "sim/machine_description.h"
+#include "sim/serial_devices.h"
 #include "sim/sim_time.h"
 #include "sim/timebase.h"
 #include "sim/virtual_machine.h"
@@ -57,6 +58,11 @@ struct CardSnapshot {
     bool probeStuckClosed = false;
     bool touchpadTouching = false;
     Vec3 spindleNose;
+    bool carouselPresent = false;
+    std::int64_t carouselSteps = 0;
+    int carouselPocket = 0;  // the pocket at the station (0: turning or between pockets)
+    bool carouselJammed = false;
+    std::vector<std::string> serialDevices;  // "COM1 toolchanger carousel-homed", ...
     std::array<AxisSnapshot, 4> axes;
     std::vector<std::string> events;
 };
@@ -99,6 +105,11 @@ class SimulatedCard {
     void powerCycle();
 
     VirtualMachine& machine() { return machine_; }
+    // The serial devices on the machine, and the device end of COM `port`: brings the machine up
+    // to the present, hands the device what the program sent and returns its reply (nothing when
+    // no device is on that port).
+    SerialDevices& serialDevices() { return serial_; }
+    std::string serialExchange(int port, std::string_view received);
     Lm629Chip& chip(int index) { return chips_[static_cast<std::size_t>(index & 3)]; }
     const IntervalTimer& timer() const { return timer_; }
     const CardWiring& wiring() const { return wiring_; }
@@ -137,6 +148,7 @@ class SimulatedCard {
     // which matters to a program that polls a status byte a million times a simulated second.
     VirtualTimebase* virtualTimebase_ = nullptr;
     VirtualMachine machine_;
+    SerialDevices serial_;
     CardWiring wiring_;
     std::array<Lm629Chip, 4> chips_;
     IntervalTimer timer_;

@@ -11,6 +11,7 @@ VirtualMachine::VirtualMachine(MachineDescription description)
     : description_(std::move(description)),
       spindle_(description_.spindle),
       chuck_(description_.toolchanger, description_.tools),
+      carousel_(description_.carousel, description_.tools, description_.toolchanger.toolInChuck),
       powered_(description_.powerOn),
       doorClosed_(description_.door.closed) {
     for (std::size_t chip = 0; chip < axes_.size(); ++chip) {
@@ -47,7 +48,8 @@ void VirtualMachine::stepAxes(const std::array<int, 4>& motorCommands) {
 }
 
 void VirtualMachine::update(SimTime now) {
-    if (chuck_.travelDue(now)) chuck_.update(now, spindleNose(), events_);
+    if (chuck_.travelDue(now))
+        chuck_.update(now, spindleNose(), events_, carousel_.present() ? &carousel_ : nullptr);
 }
 
 void VirtualMachine::setControllerPower(bool on, SimTime now) {
@@ -193,6 +195,7 @@ void VirtualMachine::save(StateRecord& record) const {
         if (axes_[chip])
             record.put("axis" + std::to_string(chip) + ".counts", axes_[chip]->positionCounts());
     chuck_.save(record);
+    carousel_.save(record);
 }
 
 void VirtualMachine::restore(const StateRecord& record) {
@@ -208,6 +211,7 @@ void VirtualMachine::restore(const StateRecord& record) {
         axis->placeAt(counts);
     }
     chuck_.restore(record);
+    carousel_.restore(record);
 }
 
 }  // namespace vantor::sim

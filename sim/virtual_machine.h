@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/axis_drive.h"
+#include "sim/carousel_model.h"
 #include "sim/chuck_model.h"
 #include "sim/geometry.h"
 #include "sim/machine_description.h"
@@ -26,9 +27,9 @@ enum class Driver { Card = 0, SerialToolchanger = 1, SerialIo = 2 };
 
 // The physical machine behind the card: axes with motors, switches and hard stops, controller
 // power and amplifier enable, brake, door shield and its lock, spindle and coolant, the chuck
-// with its tools and stands, the touch probe over the parts on the table, the touchpad plate and
-// the remote start-stop box. It knows nothing of registers: the card (or a serial device's
-// firmware) drives its actuators and reads its sensors through this interface.
+// with its tools and stands, the rotary carousel, the touch probe over the parts on the table, the
+// touchpad plate and the remote start-stop box. It knows nothing of registers: the card (or a
+// serial device's firmware) drives its actuators and reads its sensors through this interface.
 class VirtualMachine {
   public:
     explicit VirtualMachine(MachineDescription description);
@@ -59,6 +60,9 @@ class VirtualMachine {
     void setDoorLock(bool on, SimTime now);
     ChuckModel& chuck() { return chuck_; }
     const ChuckModel& chuck() const { return chuck_; }
+    // The rotary carousel (present() false when the machine has none).
+    CarouselModel& carousel() { return carousel_; }
+    const CarouselModel& carousel() const { return carousel_; }
 
     // ---- sensors
     bool controllerPowered() const { return powered_; }
@@ -121,6 +125,7 @@ class VirtualMachine {
     std::array<std::optional<AxisDrive>, 4> axes_;
     SpindleModel spindle_;
     ChuckModel chuck_;
+    CarouselModel carousel_;
 
     bool powered_ = true;
     bool enableLatched_ = false;

@@ -74,6 +74,31 @@ TEST(ControlCommands, RefusesWhatItDoesNotUnderstand) {
     EXPECT_EQ(runControlCommand(*card, "door open"), "error: the shield is locked\n");
 }
 
+TEST(ControlCommands, TheCarouselJamsAndTheSerialLinesShowTheirTrace) {
+    std::string text = test::kTestMachine;
+    text.replace(text.find("drive = card"), 12, "drive = serial");
+    auto card = test::makeCard(text + "[carousel]\npockets = 4\nsteps_per_turn = 400\n");
+    EXPECT_EQ(runControlCommand(*card, "carousel-jam on"), "ok\n");
+    EXPECT_TRUE(card->machine().carousel().jammed());
+    card->serialExchange(1, "hello;");
+    card->serialExchange(1, "relmov,5;");
+    const std::string trace = runControlCommand(*card, "serial-trace 2");
+    EXPECT_EQ(trace.rfind("ok\n", 0), 0u);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 3) << trace;
+    EXPECT_NE(trace.find("COM1 <- relmov,5;\n"), std::string::npos) << trace;
+    const std::string status = runControlCommand(*card, "status");
+    EXPECT_NE(status.find("carousel = steps 0 pocket 1 jammed\n"), std::string::npos) << status;
+    EXPECT_NE(status.find("serial = COM1 toolchanger\n"), std::string::npos) << status;
+
+    auto plain = test::makeCard();
+    EXPECT_EQ(runControlCommand(*plain, "carousel-jam on"),
+              "error: this machine has no carousel\n");
+    EXPECT_EQ(runControlCommand(*plain, "serial-trace"),
+              "error: this machine has no serial devices\n");
+    EXPECT_EQ(runControlCommand(*card, "serial-trace lots"),
+              "error: a line count is 1 to 9999, not 'lots'\n");
+}
+
 TEST(ControlCommands, StatusReportsTheMachine) {
     auto card = test::makeRunningCard();
     runControlCommand(*card, "jam 1 on");

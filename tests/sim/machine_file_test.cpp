@@ -125,7 +125,45 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"InfiniteNumber", kHeader + "[sphere]\ncentre = 0 0 inf\nradius = 1\n",
                 "test.ini:4: 'centre' takes numbers, found 'inf'"},
         BadFile{"MeshFileFails", kHeader + "[mesh]\nfile = part.stl\n",
-                "test.ini:4: part.stl: no files in this test"}),
+                "test.ini:4: part.stl: no files in this test"},
+        BadFile{"ComPortOfACardChuck", kHeader + "[toolchanger]\ndrive = card\ncom_port = 2\n",
+                "test.ini:5: 'com_port' is for a toolchanger with drive = serial"},
+        BadFile{"ComPortOutOfRange", kHeader + "[toolchanger]\ndrive = serial\ncom_port = 0\n",
+                "test.ini:5: 'com_port' must lie between 1 and 255"},
+        BadFile{"CarouselWithoutSerialToolchanger",
+                kHeader + "[carousel]\npockets = 8\nsteps_per_turn = 800\n",
+                "test.ini:3: the carousel is turned by the serial toolchanger controller"},
+        BadFile{"CarouselWithoutPockets",
+                kHeader + "[toolchanger]\ndrive = serial\n[carousel]\nsteps_per_turn = 800\n",
+                "test.ini:5: [carousel] needs 'pockets'"},
+        BadFile{"MorePocketsThanSteps",
+                kHeader + "[toolchanger]\ndrive = serial\n[carousel]\npockets = 20\n"
+                          "steps_per_turn = 10\n",
+                "test.ini:6: 'pockets' cannot be more than 'steps_per_turn'"},
+        BadFile{"PocketWithoutCarousel", kHeader + "[tool 2]\nlength = 1\npocket = 1\n",
+                "test.ini:3: [tool 2] has a pocket but there is no [carousel]"},
+        BadFile{"PocketBeyondTheCarousel",
+                kHeader + "[toolchanger]\ndrive = serial\n[carousel]\npockets = 6\n"
+                          "steps_per_turn = 600\n[tool 2]\nlength = 1\npocket = 7\n",
+                "test.ini:8: [tool 2] names pocket 7; the carousel has 6"},
+        BadFile{"TwoToolsInOnePocket",
+                kHeader + "[toolchanger]\ndrive = serial\n[carousel]\npockets = 6\n"
+                          "steps_per_turn = 600\n[tool 2]\nlength = 1\npocket = 4\n"
+                          "[tool 3]\nlength = 1\npocket = 4\n",
+                "test.ini:11: tools 2 and 3 are both in pocket 4"},
+        BadFile{"StandAndPocket", kHeader + "[tool 2]\nlength = 1\nstand = 1 1 1\npocket = 4\n",
+                "test.ini:6: a tool sits in a stand or in a carousel pocket, not both"},
+        BadFile{"SerialSpeedWithoutSerialToolchanger",
+                kHeader + "[spindle]\nspeed_control = serial\n",
+                "test.ini:3: speed_control = serial needs [toolchanger] drive = serial"},
+        BadFile{"IoControllerWithoutPort", kHeader + "[io_controller]\ncoolant_output = 1\n",
+                "test.ini:3: [io_controller] needs 'com_port'"},
+        BadFile{"BothDevicesOnOnePort",
+                kHeader + "[toolchanger]\ndrive = serial\n[io_controller]\ncom_port = 1\n",
+                "test.ini:5: the I/O controller and the toolchanger controller cannot share COM1"},
+        BadFile{"CoolantOnANinthOutput",
+                kHeader + "[io_controller]\ncom_port = 2\ncoolant_output = 9\n",
+                "test.ini:5: 'coolant_output' must lie between 0 and 8"}),
     [](const ::testing::TestParamInfo<BadFile>& param) { return std::string(param.param.name); });
 
 TEST(MachineFile, CommentsBlankLinesAndDefaultsAreAccepted) {
@@ -138,6 +176,35 @@ TEST(MachineFile, CommentsBlankLinesAndDefaultsAreAccepted) {
     EXPECT_FALSE(m.axes[3]->travelLow) << "a rotary axis turns without stops";
     EXPECT_EQ(m.axes[3]->motor, MotorModel{});
     EXPECT_TRUE(m.powerOn);
+}
+
+TEST(MachineFile, SerialDevicesAndTheCarousel) {
+    const MachineDescription m = test::parseText(
+        kHeader +
+        "[toolchanger]\ndrive = serial\ncom_port = 3\n"
+        "[spindle]\nspeed_control = serial\n"
+        "[carousel]\npockets = 10\nsteps_per_turn = 2000\nstation = 1 2 3\nstart = 150\n"
+        "[tool 4]\nlength = 2\npocket = 10\n"
+        "[io_controller]\ncom_port = 1\ncoolant_output = 8\n");
+    EXPECT_EQ(m.toolchanger.drive, ChuckDrive::Serial);
+    EXPECT_EQ(m.toolchanger.comPort, 3);
+    EXPECT_EQ(m.spindle.speedControl, SpeedControl::Serial);
+    EXPECT_TRUE(m.carousel.present);
+    EXPECT_EQ(m.carousel.pockets, 10);
+    EXPECT_EQ(m.carousel.stepsPerTurn, 2000);
+    ASSERT_TRUE(m.carousel.station);
+    EXPECT_EQ(m.carousel.station->z, 3);
+    EXPECT_EQ(m.carousel.start, 150);
+    ASSERT_NE(m.tool(4), nullptr);
+    EXPECT_EQ(m.tool(4)->pocket, 10);
+    EXPECT_FALSE(m.tool(4)->stand);
+    EXPECT_TRUE(m.ioController.present);
+    EXPECT_EQ(m.ioController.comPort, 1);
+    EXPECT_EQ(m.ioController.coolantOutput, 8);
+
+    const MachineDescription plain = test::parseText(kHeader);
+    EXPECT_FALSE(plain.carousel.present);
+    EXPECT_FALSE(plain.ioController.present);
 }
 
 TEST(MachineFile, MeshComesFromItsStlFileBesideTheMachineFile) {
