@@ -43,7 +43,7 @@ void SerialDeviceLink::open(double comPortSetting) {
     const double rounded = std::nearbyint(comPortSetting);
     const bool inRange = rounded >= 1 && rounded <= INT_MAX;  // false for NaN too
     if (inRange) port_ = env_.openPort(static_cast<int>(rounded));
-    const std::string portName = formatShortest(rounded == 0 ? 0.0 : rounded);  // never "-0"
+    const std::string portName = formatShortest(rounded);
     if (!port_) {
         env_.dialogs.showOperatorMessage(
             std::string(texts_.errorTitle) + kLineBreak + "COM port " + portName + " not valid.",
