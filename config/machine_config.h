@@ -11,8 +11,10 @@ namespace vantor {
 // Every machine parameter, as one fixed-layout record. The file "default.cfg" holds it twice
 // (config_record.h has the byte layout): record 1 in the operator's unit system, record 2 the
 // same values converted to the other one. Lengths are in the record's units (inch or mm),
-// speeds in units per second, accelerations in units per second squared. Axis arrays have 8
+// accelerations in units per second squared. Axis arrays have 8
 // entries; 0..3 are X, Y, Z, A (motors M1..M4) and 4..7 are carried but unused.
+// Speeds are kept in units per minute (as the operator types them and as F words read); the
+// motion operations take units per second.
 
 inline constexpr std::size_t kAxisEntries = 8;
 inline constexpr std::size_t kToolEntries = 101;  // tool numbers 0..100; 0 means "no tool"

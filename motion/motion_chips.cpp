@@ -223,15 +223,19 @@ void MotionChips::clearChipEvents(int axis) {
     }
 }
 
+void MotionChips::maskAndResetEvents(int axis) {
+    writeCommand(axis, lm629::kMaskInterrupts);
+    writeWord(axis, 0x0000);
+    writeCommand(axis, lm629::kResetInterrupts);
+    writeWord(axis, 0x0000);
+    for (int i = 0; i < 5; ++i)
+        waitChipReady(axis);
+}
+
 void MotionChips::resetEventsUntil(int axis, std::initializer_list<std::uint8_t> settled) {
     const double start = env_.clock.monotonicSeconds();
     for (;;) {
-        writeCommand(axis, lm629::kMaskInterrupts);
-        writeWord(axis, 0x0000);
-        writeCommand(axis, lm629::kResetInterrupts);
-        writeWord(axis, 0x0000);
-        for (int i = 0; i < 5; ++i)
-            waitChipReady(axis);
+        maskAndResetEvents(axis);
         const std::uint8_t status = readStatus(axis);
         for (std::uint8_t s : settled)
             if (status == s) return;
@@ -336,14 +340,10 @@ void MotionChips::initializeController(bool keepPositions, bool skipEnable) {
     silent_ = {};
     for (int axis = 0; axis < 4; ++axis) {
         if (!env_.axisPresent(axis)) {
+            // A chip without a motor is quietened; there may be no chip at all, so no wait is long.
             chipWaitLimited = chipWaitShort = true;
             writeCommand(axis, lm629::kReset);
-            writeCommand(axis, lm629::kMaskInterrupts);
-            writeWord(axis, 0x0000);
-            writeCommand(axis, lm629::kResetInterrupts);
-            writeWord(axis, 0x0000);
-            for (int i = 0; i < 5; ++i)
-                waitChipReady(axis);
+            maskAndResetEvents(axis);
             chipWaitLimited = chipWaitShort = false;
             continue;
         }

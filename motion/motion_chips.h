@@ -93,6 +93,8 @@ class MotionChips {
     void writeWord(int axis, std::int32_t value);
     void writeLong(int axis, std::int32_t value);
     std::int32_t readLong(int axis, std::uint8_t command);
+    // MSKI 0, RSTI 0 and five ready waits.
+    void maskAndResetEvents(int axis);
     void resetEventsUntil(int axis, std::initializer_list<std::uint8_t> settled);
     void reportChipNotAnswering(int axis);
 

@@ -9,6 +9,7 @@
 #include "config/config_record.h"
 #include "platform/scripted_operator.h"
 #include "platform/virtual_clock.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 
 namespace vantor {
@@ -182,33 +183,13 @@ TEST_F(ConfigStoreTest, ReservedAreasSurviveLoadAndSave) {
     EXPECT_EQ(after.back(), 0xAB);
 }
 
-// Makes file writes beyond `bytes` fail, as a full disk does.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-
 TEST_F(ConfigStoreTest, SaveInterruptedByAFailingWriteLeavesThePreviousFileIntact) {
     store.applyMachinePreset(2);
     const auto before = fileBytes();
 
     store.config.jogSpeed = 123;
     {
-        FileSizeLimit limit(15000);  // record 1 fits, record 2 does not
+        test::FileSizeLimit limit(15000);  // record 1 fits, record 2 does not
         EXPECT_THROW(store.saveConfig(), ConfigFileError);
     }
     EXPECT_EQ(fileBytes(), before);

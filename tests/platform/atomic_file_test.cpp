@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 
 namespace vantor {
@@ -25,26 +26,6 @@ std::size_t entriesIn(const std::filesystem::path& folder) {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
                                                   std::filesystem::directory_iterator()));
 }
-
-// Lets a test make every file write beyond `bytes` fail, as a full disk would.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-  private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 TEST(ReplaceFileContents, CreatesAndReplacesKeepingPermissions) {
     TempFolder folder;
@@ -69,7 +50,7 @@ TEST(ReplaceFileContents, WriteFailingHalfWayLeavesTheOldFileWhole) {
 
     std::string error;
     {
-        FileSizeLimit limit(8000);
+        test::FileSizeLimit limit(8000);
         error = replaceFileContents(path, pattern(20000, 5));
     }
     EXPECT_NE(error, "");

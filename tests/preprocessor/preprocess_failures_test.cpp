@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/file_size_limit.h"
+
 #include "run/ziridiv_config.h"
 #include "tests/preprocessor/motion_checks.h"
 
@@ -152,28 +154,6 @@ TEST_F(PreprocessFailure, AnOlderThreeFilesSetIsReplacedWhole) {
         (std::vector<std::string>{"part.BRK", "part.CM", "part.EV", "part.nc", "ziridiv.cfg"}));
 }
 
-// Files may not grow beyond `bytes` while it lives: writes fail as on a full disk.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-
 TEST_F(PreprocessFailure, AWriteThatFailsHalfWayLeavesNothingBehind) {
     std::string program = "G0 X0 Y0 Z0\nF60\n";
     for (int i = 1; i <= 200; ++i)
@@ -183,7 +163,7 @@ TEST_F(PreprocessFailure, AWriteThatFailsHalfWayLeavesNothingBehind) {
     writeText(bench.folder / "part.nc", program);
     PreprocessOutcome outcome;
     {
-        FileSizeLimit limit(300000);  // the motion data of this program is larger
+        test::FileSizeLimit limit(300000);  // the motion data of this program is larger
         outcome = preprocessProgram(bench.programPath(), bench.folder.path(), {});
     }
     EXPECT_EQ(outcome.exitCode, kPreprocessFileError);
