@@ -18,6 +18,25 @@
 
 namespace {
 
+// The program cannot run without its configuration: when a handler finds the file unreadable
+// or unwritable (a full disk, say), the operator is told why and the program ends, instead of
+// the event loop being torn down by the exception.
+class Application final : public QApplication {
+  public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const vantor::ConfigFileError& error) {
+            QMessageBox::critical(nullptr, vantor::kProductTitle,
+                                  QString::fromStdString(error.what()));
+            QApplication::exit(1);
+            return true;
+        }
+    }
+};
+
 std::filesystem::path programFolder() {
     std::error_code error;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -27,7 +46,7 @@ std::filesystem::path programFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    Application application(argc, argv);
     QApplication::setStyle("Fusion");
 
     using namespace vantor;
