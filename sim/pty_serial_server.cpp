@@ -35,7 +35,8 @@ bool isOldTerminalLink(const std::filesystem::path& link) {
     std::error_code error;
     if (!std::filesystem::is_symlink(std::filesystem::symlink_status(link, error))) return false;
     const std::string target = std::filesystem::read_symlink(link, error).string();
-    return !error && target.rfind("/dev/pts/", 0) == 0;
+    return !error && (target.rfind("/dev/pts/", 0) == 0 ||
+                      (target.rfind("/proc/", 0) == 0 && target.find("/fd/") != std::string::npos));
 }
 
 }  // namespace
@@ -67,26 +68,28 @@ PtySerialServer::PtySerialServer(const std::filesystem::path& folder, int comPor
         throw failure("cannot open " + terminal_);
     }
     makeRaw(slave_);
+    target_ = "/proc/" + std::to_string(static_cast<long>(ownerProcess_)) + "/fd/" +
+              std::to_string(slave_);
 
     // A new link under a temporary name, renamed over the old one: the name never points
     // nowhere.
     const std::filesystem::path fresh =
         link_.string() + ".new-" + std::to_string(static_cast<long>(ownerProcess_));
     std::filesystem::remove(fresh, error);
-    std::filesystem::create_symlink(terminal_, fresh, error);
+    std::filesystem::create_symlink(target_, fresh, error);
     if (!error) std::filesystem::rename(fresh, link_, error);
     if (error) {
         std::filesystem::remove(fresh, error);
         ::close(slave_);
         ::close(master_);
-        throw std::runtime_error("cannot link " + link_.string() + " to " + terminal_);
+        throw std::runtime_error("cannot link " + link_.string() + " to " + target_);
     }
 }
 
 PtySerialServer::~PtySerialServer() {
     if (::getpid() == ownerProcess_) {
         std::error_code error;
-        if (std::filesystem::read_symlink(link_, error) == terminal_ && !error)
+        if (std::filesystem::read_symlink(link_, error) == target_ && !error)
             std::filesystem::remove(link_, error);
     }
     ::close(slave_);

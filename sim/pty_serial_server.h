@@ -12,13 +12,18 @@ namespace vantor::sim {
 // where the program looks for COM port n, and the device's firmware is fed from the other end.
 // There is no thread: the driver library calls serve() from its entry points while the program
 // uses the card, as it serves the control socket.
+//
+// The link names the terminal through this process (/proc/<pid>/fd/<n>), not as /dev/pts/<n>:
+// a program that is killed cannot remove its link, and the kernel soon gives a freed terminal
+// number to someone else's session; a link through the process points nowhere once it is gone,
+// so a later program finds that COM port missing instead of writing into a stranger's terminal.
 class PtySerialServer {
   public:
     // Takes what the program wrote (possibly nothing) and returns the device's reply.
     using Exchange = std::function<std::string(std::string_view fromProgram)>;
 
     // Throws std::runtime_error with the reason when the terminal or the link cannot be made. A
-    // "COM<n>" that is a link to another pseudo-terminal (left by an earlier run) is replaced;
+    // "COM<n>" that links to another pseudo-terminal (left by an earlier run) is replaced;
     // anything else of that name is left alone and refused.
     PtySerialServer(const std::filesystem::path& folder, int comPort);
     // Removes the link when it is still ours.
@@ -31,12 +36,14 @@ class PtySerialServer {
 
     int comPort() const { return comPort_; }
     const std::filesystem::path& linkPath() const { return link_; }
+    const std::string& linkTarget() const { return target_; }
     const std::string& terminalName() const { return terminal_; }
 
   private:
     int comPort_;
     std::filesystem::path link_;
     std::string terminal_;  // "/dev/pts/N"
+    std::string target_;    // what the link names: the terminal through this process
     int master_ = -1;
     // The terminal's own end, held open: without it every close of the program's port would
     // hang up the line, and nothing could be sent until the program opened it again.

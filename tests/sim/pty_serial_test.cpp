@@ -30,7 +30,8 @@ TEST(PtySerialServer, ComNIsALinkToATerminalThatCarriesEveryByteUnchanged) {
     vantor::test::TempFolder folder;
     PtySerialServer server(folder.path(), 3);
     ASSERT_TRUE(fs::is_symlink(folder / "COM3"));
-    EXPECT_EQ(fs::read_symlink(folder / "COM3").string(), server.terminalName());
+    EXPECT_EQ(fs::read_symlink(folder / "COM3").string(), server.linkTarget());
+    EXPECT_EQ(fs::canonical(folder / "COM3").string(), server.terminalName());
     EXPECT_EQ(comPortPath(folder.path(), 3), folder / "COM3");
 
     std::unique_ptr<SerialPort> port = openComPort(folder.path(), 3);
@@ -59,14 +60,16 @@ TEST(PtySerialServer, ComNIsALinkToATerminalThatCarriesEveryByteUnchanged) {
 TEST(PtySerialServer, ReplacesALinkLeftByAnEarlierRunAndNothingElse) {
     vantor::test::TempFolder folder;
     fs::create_symlink("/dev/pts/9999", folder / "COM1");
+    fs::create_symlink("/proc/999999/fd/7", folder / "COM6");  // a killed program's
     std::ofstream(folder / "COM2") << "not a link";
     fs::create_symlink("/dev/ttyUSB0", folder / "COM4");
 
     {
         PtySerialServer server(folder.path(), 1);
-        EXPECT_EQ(fs::read_symlink(folder / "COM1").string(), server.terminalName());
+        EXPECT_EQ(fs::read_symlink(folder / "COM1").string(), server.linkTarget());
     }
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "COM1"))) << "removed when done";
+    EXPECT_NO_THROW(PtySerialServer(folder.path(), 6));
     EXPECT_THROW(PtySerialServer(folder.path(), 2), std::runtime_error);
     EXPECT_TRUE(fs::is_regular_file(folder / "COM2"));
     EXPECT_THROW(PtySerialServer(folder.path(), 4), std::runtime_error);
@@ -75,7 +78,7 @@ TEST(PtySerialServer, ReplacesALinkLeftByAnEarlierRunAndNothingElse) {
     auto first = std::make_unique<PtySerialServer>(folder.path(), 5);
     PtySerialServer second(folder.path(), 5);  // a second program in the same folder
     first.reset();
-    EXPECT_EQ(fs::read_symlink(folder / "COM5").string(), second.terminalName())
+    EXPECT_EQ(fs::read_symlink(folder / "COM5").string(), second.linkTarget())
         << "the first leaves the second's link alone";
 }
 
