@@ -114,9 +114,12 @@ void MachineIo::setSpindleSpeed(double rpm, bool noWait) {
     const double maxRpm = c.spindle.maxRpm;
     ControllerBoard& b = env_.board;
     if (c.serialToolchanger) {
+        // The device takes the value as it comes (no clamp to its range); only a number that
+        // cannot be an integer at all is kept from the conversion.
         const double span = maxRpm - minRpm;
+        const double scaled = span != 0 ? std::trunc(90 * (rpm - minRpm) / span) : 0;
         const int value =
-            10 + (span != 0 ? static_cast<int>(std::trunc(90 * (rpm - minRpm) / span)) : 0);
+            10 + (std::isfinite(scaled) ? static_cast<int>(std::clamp(scaled, -1e9, 1e9)) : 0);
         if (env_.hooks.sendToToolchanger)
             env_.hooks.sendToToolchanger("spindlerpm," + std::to_string(value) + ";");
         spindleOn(true);
