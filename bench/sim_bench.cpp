@@ -7,7 +7,7 @@
 #include <memory>
 #include <numbers>
 
-#include "sim/lm629_codes.h"
+#include "platform/lm629_codes.h"
 #include "sim/machine_file_reader.h"
 #include "sim/simulated_card.h"
 #include "sim/timebase.h"

@@ -103,11 +103,11 @@ std::uint8_t MotionChips::readStatus(int axis) {
 }
 
 std::int32_t MotionChips::readRealPositionCounts(int axis) {
-    return readLong(axis, lm629::kReadReal);
+    return readLong(axis, lm629::kReadRealPosition);
 }
 
 std::int32_t MotionChips::readDesiredPositionCounts(int axis) {
-    return readLong(axis, lm629::kReadDesired);
+    return readLong(axis, lm629::kReadDesiredPosition);
 }
 
 double MotionChips::realPosition(int axis) {
@@ -167,13 +167,13 @@ void MotionChips::loadRelativeTrajectory(int axis, double acceleration, double v
 
 void MotionChips::startMotion(int axis) {
     if (env_.board.demoMode || !env_.axisPresent(axis)) return;
-    writeCommand(axis, lm629::kStart);
+    writeCommand(axis, lm629::kStartTrajectory);
 }
 
 void MotionChips::motorOff(int axis) {
     writeCommand(axis, lm629::kLoadTrajectory);
     writeWord(axis, 0x0100);
-    writeCommand(axis, lm629::kStart);
+    writeCommand(axis, lm629::kStartTrajectory);
 }
 
 void MotionChips::stopAxis(int axis, bool abrupt) {
@@ -198,7 +198,7 @@ void MotionChips::loadFilter(int axis, double kp, double ki, double kd, double i
 
 void MotionChips::loadStopErrorLimit(int axis, int counts) {
     if (env_.board.demoMode) return;
-    writeCommand(axis, lm629::kLoadErrorLimit);
+    writeCommand(axis, lm629::kLoadErrorForStop);
     writeWord(axis, counts);
 }
 

@@ -5,32 +5,14 @@
 
 #include "motion/machine_io.h"
 #include "motion/motion_environment.h"
+#include "platform/lm629_codes.h"
 
 namespace vantor {
 
-// LM629 command codes.
 namespace lm629 {
-inline constexpr std::uint8_t kReset = 0x00;
-inline constexpr std::uint8_t kStart = 0x01;               // STT
-inline constexpr std::uint8_t kDefineHome = 0x02;          // DFH
-inline constexpr std::uint8_t kUpdateFilter = 0x04;        // UDF
-inline constexpr std::uint8_t kReadDesired = 0x08;         // RDDP
-inline constexpr std::uint8_t kReadReal = 0x0A;            // RDRP
-inline constexpr std::uint8_t kLoadErrorLimit = 0x1A;      // LPES
-inline constexpr std::uint8_t kMaskInterrupts = 0x1C;      // MSKI
-inline constexpr std::uint8_t kResetInterrupts = 0x1D;     // RSTI
-inline constexpr std::uint8_t kLoadFilter = 0x1E;          // LFIL
-inline constexpr std::uint8_t kLoadTrajectory = 0x1F;      // LTRJ
-inline constexpr std::uint8_t kBreakpointAbsolute = 0x20;  // SBPA
-inline constexpr std::uint8_t kBreakpointRelative = 0x21;  // SBPR
-
-inline constexpr std::uint8_t kBusy = 0x01;
-inline constexpr std::uint8_t kCommandError = 0x02;
-inline constexpr std::uint8_t kTrajectoryComplete = 0x04;
-inline constexpr std::uint8_t kExcessPositionError = 0x20;
-inline constexpr std::uint8_t kMotorOff = 0x80;
+// The program's test for a faulted axis: command error, wrap-around, excess error or motor off.
 inline constexpr std::uint8_t kFaultMask =
-    0xB2;  // command error, wrap-around, excess error, motor off
+    kCommandError | kWrapAround | kExcessPositionError | kMotorOff;
 }  // namespace lm629
 
 inline constexpr int kStopErrorLimitCounts = 3000;

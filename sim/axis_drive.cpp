@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sim/lm629_codes.h"
+#include "platform/lm629_codes.h"
 
 namespace vantor::sim {
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdlib>
 
-#include "sim/lm629_codes.h"
+#include "platform/lm629_codes.h"
 #include "sim/state_record.h"
 
 namespace vantor::sim {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/lm629_codes.h"
+#include "platform/lm629_codes.h"
 
 namespace vantor::sim {
 

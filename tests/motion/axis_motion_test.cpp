@@ -69,7 +69,7 @@ TEST_F(AxisMotionTest, MoveOfNoLengthSendsNothingAndMakesOneSupervisionPass) {
     // Only the position reads went to the chips: no trajectory, no start.
     for (const FakeDriverLibrary::Access& a : card.accesses) {
         if (a.kind == FakeDriverLibrary::Access::Kind::WritePci && a.reg % 2 == 0) {
-            EXPECT_EQ(a.value, lm629::kReadDesired) << "register " << a.reg;
+            EXPECT_EQ(a.value, lm629::kReadDesiredPosition) << "register " << a.reg;
         }
     }
     EXPECT_EQ(op.pendingEventCalls(), calls + 1);

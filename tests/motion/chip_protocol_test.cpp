@@ -82,7 +82,8 @@ TEST_F(ChipProtocol, FilterErrorLimitAndStops) {
         writesSinceCommand(2, lm629::kLoadFilter),
         (std::vector<int>{0x1E, 0x00, 0x0F, 0x00, 0x7E, 0x00, 0x0F, 0x02, 0x58, 0x00, 0x0E, 0x04}));
     p.chips.loadStopErrorLimit(2, 3000);
-    EXPECT_EQ(writesSinceCommand(2, lm629::kLoadErrorLimit), (std::vector<int>{0x1A, 0x0B, 0xB8}));
+    EXPECT_EQ(writesSinceCommand(2, lm629::kLoadErrorForStop),
+              (std::vector<int>{0x1A, 0x0B, 0xB8}));
     p.chips.stopAxis(0, true);
     EXPECT_EQ(writesSinceCommand(0, lm629::kLoadTrajectory),
               (std::vector<int>{0x1F, 0x02, 0x00, 0x01}));

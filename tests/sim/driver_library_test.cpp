@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "platform/driver_abi.h"
+#include "platform/lm629_codes.h"
 #include "platform/loaded_driver_library.h"
 #include "sim/card_registers.h"
 #include "sim/driver_session.h"
-#include "sim/lm629_codes.h"
 #include "sim/machine_file_reader.h"
 #include "tests/support/temp_folder.h"
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/lm629_codes.h"
 #include "sim/file_error.h"
-#include "sim/lm629_codes.h"
 #include "sim/machine_file_reader.h"
 #include "sim/simulated_card.h"
 #include "sim/timebase.h"

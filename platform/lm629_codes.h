@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-// The LM629 command set, status bits and control-word bits, as the card's chips implement them.
-namespace vantor::sim::lm629 {
+// The LM629 command set, status bits and control-word bits: what the program writes to the
+// card's motion chips and what the simulated chips understand.
+namespace vantor::lm629 {
 
 // Command codes written to the command register.
 inline constexpr std::uint8_t kReset = 0x00;
@@ -69,4 +70,4 @@ inline constexpr std::int64_t kMaxAcceleration = (std::int64_t{1} << 30) - 1;
 // The 12-bit motor command.
 inline constexpr int kMaxMotorCommand = 2047;
 
-}  // namespace vantor::sim::lm629
+}  // namespace vantor::lm629
