@@ -176,8 +176,7 @@ void AxisMotion::reportControllerError() {
 }
 
 int AxisMotion::ensureControllerEnabled() {
-    if ((env_.board.readPort(env_.board.boardBase + reg::kControl) &
-         controller_input::kPowerDisabled) == 0)
+    if ((env_.board.readPort(env_.board.boardBase + reg::kControl) & reg::kPowerDisabled) == 0)
         return 0;
     int result = env_.dialogs.showOperatorMessage(
         "Controller not enabled.\r\n\r\nEnable the controller now?", 1);

@@ -3,40 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/card_registers.h"
 #include "platform/driver_library.h"
 
 namespace vantor {
-
-// Register offsets of the controller card (from boardBase).
-namespace reg {
-inline constexpr int kChipStatus0 = 0;  // status (read) / command (write) of chip n at 2n
-inline constexpr int kChipData0 = 1;    // data byte of chip n at 2n + 1
-inline constexpr int kTimerCounter0 = 8;
-inline constexpr int kTimerCounter1 = 9;
-inline constexpr int kTimerCounter2 = 10;
-inline constexpr int kTimerControl = 11;
-inline constexpr int kHomeInputs = 12;  // read: home and over-travel inputs; write: analog speed
-inline constexpr int kMachineInputs = 13;
-inline constexpr int kControl = 14;  // read: controller inputs; write: control register
-inline constexpr int kTool = 15;     // read: tool inputs; write: tool outputs
-}  // namespace reg
-
-// Bits of the control register (offset 14, write).
-namespace control_bit {
-inline constexpr std::uint8_t kEnableMomentary = 0x01;
-inline constexpr std::uint8_t kEnableConstant = 0x02;
-inline constexpr std::uint8_t kBrakeRelease = 0x04;
-inline constexpr std::uint8_t kSpindle = 0x08;
-inline constexpr std::uint8_t kKrCoolant = 0x20;
-inline constexpr std::uint8_t kLockSolenoid = 0x40;
-}  // namespace control_bit
-
-// Bits of the controller inputs (offset 14, read).
-namespace controller_input {
-inline constexpr std::uint8_t kPowerDisabled = 0x01;
-inline constexpr std::uint8_t kDoorClosedLow = 0x02;
-inline constexpr std::uint8_t kDoorLockedLow = 0x04;
-}  // namespace controller_input
 
 // The only way to the controller card. In demo mode (no card) every read gives 0 and every
 // write is dropped, while the output shadow bytes still follow every change so the rest of the

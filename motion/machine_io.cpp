@@ -23,20 +23,20 @@ std::uint8_t reversedBits(std::uint8_t v) {
 
 void MachineIo::enableAmplifiers() {
     ControllerBoard& b = env_.board;
-    b.setControlBits(control_bit::kEnableMomentary | control_bit::kEnableConstant, true);
+    b.setControlBits(reg::kEnableMomentary | reg::kEnableConstant, true);
     env_.pause(0.07);
-    b.setControlBits(control_bit::kEnableMomentary, false);
+    b.setControlBits(reg::kEnableMomentary, false);
     env_.pause(0.1);
 }
 
 void MachineIo::releaseBrake() {
-    env_.board.setControlBits(control_bit::kBrakeRelease, true);
+    env_.board.setControlBits(reg::kBrakeRelease, true);
     env_.pause(0.05);
 }
 
 void MachineIo::engageBrake() {
     if (env_.board.demoMode) return;
-    env_.board.setControlBits(control_bit::kBrakeRelease, false);
+    env_.board.setControlBits(reg::kBrakeRelease, false);
     env_.pause(0.1);
 }
 
@@ -47,7 +47,7 @@ void MachineIo::controlOutputsOff() {
 }
 
 bool MachineIo::spindleIsOn() const {
-    return (env_.board.controlOutputs & control_bit::kSpindle) != 0;
+    return (env_.board.controlOutputs & reg::kSpindle) != 0;
 }
 
 void MachineIo::sendSerial(const char* command) {
@@ -56,17 +56,17 @@ void MachineIo::sendSerial(const char* command) {
 
 void MachineIo::spindleOff(bool noDelay) {
     const bool wasOn = spindleIsOn();
-    env_.board.setControlBits(control_bit::kSpindle, false);
+    env_.board.setControlBits(reg::kSpindle, false);
     const MachineConfig& c = env_.config();
     if (c.serialToolchanger) sendSerial("spindleoff;");
-    if (c.useDoorInterlock) env_.board.setControlBits(control_bit::kLockSolenoid, false);
+    if (c.useDoorInterlock) env_.board.setControlBits(reg::kLockSolenoid, false);
     if (c.toolchangerPresent || noDelay || !wasOn) return;
     env_.pause(c.spindle.delay);  // spin-down
 }
 
 bool MachineIo::waitShieldClosedAndLocked() {
     const double until = env_.clock.monotonicSeconds() + kShieldWaitSeconds;
-    const int mask = controller_input::kDoorClosedLow | controller_input::kDoorLockedLow;
+    const int mask = reg::kDoorNotClosed | reg::kDoorNotLocked;
     while ((env_.board.readPort(env_.board.boardBase + reg::kControl) & mask) != 0) {
         if (env_.clock.monotonicSeconds() >= until) return false;
     }
@@ -78,10 +78,10 @@ void MachineIo::spindleOn(bool noDelay) {
     const MachineConfig& c = env_.config();
     if (c.toolchangerPresent && env_.hooks.extendSafetySlide) env_.hooks.extendSafetySlide();
     if (c.useDoorInterlock) {
-        env_.board.setControlBits(control_bit::kLockSolenoid, true);
+        env_.board.setControlBits(reg::kLockSolenoid, true);
         waitShieldClosedAndLocked();  // switches on after the limit even when it is not
     }
-    env_.board.setControlBits(control_bit::kSpindle, true);
+    env_.board.setControlBits(reg::kSpindle, true);
     if (c.serialToolchanger) sendSerial("spindleon;");
     if (noDelay || wasOn) return;
     env_.pause(c.spindle.delay);  // spin-up
@@ -157,13 +157,13 @@ void MachineIo::setSpindleSpeed(double rpm, bool noWait) {
 void MachineIo::coolantOn() {
     if (env_.hooks.toolchangerLinkUp && env_.hooks.toolchangerLinkUp()) sendSerial("coolanton;");
     env_.board.setToolBits(0x01, true);
-    env_.board.setControlBits(control_bit::kKrCoolant, true);
+    env_.board.setControlBits(reg::kKrCoolant, true);
 }
 
 void MachineIo::coolantOff() {
     if (env_.hooks.toolchangerLinkUp && env_.hooks.toolchangerLinkUp()) sendSerial("coolantoff;");
     env_.board.setToolBits(0x01, false);
-    env_.board.setControlBits(control_bit::kKrCoolant, false);
+    env_.board.setControlBits(reg::kKrCoolant, false);
 }
 
 bool MachineIo::homeSwitchActive(int axis) {
@@ -189,8 +189,7 @@ bool MachineIo::touchpadTouched() {
 }
 
 bool MachineIo::controllerPowered() {
-    return (env_.board.readPort(env_.board.boardBase + reg::kControl) &
-            controller_input::kPowerDisabled) == 0;
+    return (env_.board.readPort(env_.board.boardBase + reg::kControl) & reg::kPowerDisabled) == 0;
 }
 
 namespace {
@@ -232,12 +231,12 @@ bool MachineIo::remoteStopPressed() {
 }
 
 bool MachineIo::CheckKRDoorInterlock() {
-    env_.board.setControlBits(control_bit::kLockSolenoid, true);
+    env_.board.setControlBits(reg::kLockSolenoid, true);
     const bool notClosed = !waitShieldClosedAndLocked();
     if (notClosed)
         env_.ui.systemMessageBox({.title = env_.dialogs.identity().title,
                                   .text = "The safety shield is not fully closed!"});
-    env_.board.setControlBits(control_bit::kLockSolenoid, false);
+    env_.board.setControlBits(reg::kLockSolenoid, false);
     return notClosed;
 }
 

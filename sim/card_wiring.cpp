@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/card_registers.h"
+#include "platform/card_registers.h"
 #include "sim/virtual_machine.h"
 
 namespace vantor::sim {

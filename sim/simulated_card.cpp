@@ -4,8 +4,8 @@
 #include <iomanip>
 #include <sstream>
 
+#include "platform/card_registers.h"
 #include "platform/lm629_codes.h"
-#include "sim/card_registers.h"
 #include "sim/state_record.h"
 
 namespace vantor::sim {

@@ -106,8 +106,7 @@ TEST_P(EscapeDuringMove, AsksToReEnableAndActsOnTheAnswer) {
     EXPECT_EQ(p.run.stopRequested, c.answer == 2);
     EXPECT_EQ(exited, c.answer == 2);
     if (c.answer != 2) {
-        EXPECT_EQ((p.board.controlOutputs & control_bit::kEnableConstant) != 0,
-                  c.enableOutputsAfter);
+        EXPECT_EQ((p.board.controlOutputs & reg::kEnableConstant) != 0, c.enableOutputsAfter);
         // Yes and no both leave the chips holding the axis where it stopped, short of its target.
         EXPECT_TRUE(machine().snapshot().axes[1].motorOn);
     }

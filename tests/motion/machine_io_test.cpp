@@ -86,7 +86,7 @@ TEST_F(MachineIoTest, SerialToolchangerGetsSpindleCommandsCoolantFollowsTheLink)
     EXPECT_EQ(sent, (std::vector<std::string>{"spindlerpm,55;", "spindleon;", "spindleoff;",
                                               "coolanton;", "coolantoff;"}));
     EXPECT_EQ(p.board.toolOutputs & 0x01, 0);
-    EXPECT_EQ(p.board.controlOutputs & control_bit::kKrCoolant, 0);
+    EXPECT_EQ(p.board.controlOutputs & reg::kKrCoolant, 0);
 }
 
 TEST_F(MachineIoTest, VotedAndDebouncedInputs) {
@@ -141,7 +141,7 @@ TEST_F(MachineIoTest, DoorInterlockOnTheSimulatedShield) {
     ControlProgram& p = started();
     EXPECT_FALSE(p.io.CheckKRDoorInterlock());  // closed: locks within 0.15 s
     EXPECT_TRUE(systemMessages().empty());
-    EXPECT_EQ(p.board.controlOutputs & control_bit::kLockSolenoid, 0);
+    EXPECT_EQ(p.board.controlOutputs & reg::kLockSolenoid, 0);
 
     machine().machine().setDoorClosed(false, machine().now());
     const double start = clock().monotonicSeconds();

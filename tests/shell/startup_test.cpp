@@ -30,7 +30,7 @@ TEST_F(StartupTest, WorkingCardLeavesDemoModeAndLogsTheStart) {
     EXPECT_EQ(state.toolOutputs, 0);
     for (int axis = 0; axis < 3; ++axis)
         EXPECT_TRUE(state.axes[static_cast<std::size_t>(axis)].motorOn) << axis;
-    EXPECT_EQ(p.board.controlOutputs, control_bit::kEnableConstant | control_bit::kBrakeRelease);
+    EXPECT_EQ(p.board.controlOutputs, reg::kEnableConstant | reg::kBrakeRelease);
     EXPECT_FALSE(p.mainWindow.formLoading);
     EXPECT_FALSE(op.splashUp());
     EXPECT_TRUE(instances.claimed.count(kProgramInstanceName));

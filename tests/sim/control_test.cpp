@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "sim/card_registers.h"
+#include "platform/card_registers.h"
 #include "sim/control_channel.h"
 #include "sim/control_commands.h"
 #include "sim_test_support.h"

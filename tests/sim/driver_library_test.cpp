@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/card_registers.h"
 #include "platform/driver_abi.h"
 #include "platform/lm629_codes.h"
 #include "platform/loaded_driver_library.h"
-#include "sim/card_registers.h"
 #include "sim/driver_session.h"
 #include "sim/machine_file_reader.h"
 #include "tests/support/temp_folder.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "sim/card_registers.h"
+#include "platform/card_registers.h"
 #include "sim_test_support.h"
 
 namespace vantor::sim {

@@ -2,7 +2,7 @@
 // paces the point stream.
 #include <gtest/gtest.h>
 
-#include "sim/card_registers.h"
+#include "platform/card_registers.h"
 #include "sim_test_support.h"
 
 namespace vantor::sim {

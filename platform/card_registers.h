@@ -3,8 +3,8 @@
 #include <cstdint>
 
 // The card's register map (offsets from its base) and the bits of its input and output
-// registers, as the machine is wired to them.
-namespace vantor::sim::reg {
+// registers, as the machine is wired to them: shared by the program and the simulated card.
+namespace vantor::reg {
 
 inline constexpr int kFirstChip = 0;  // chip n: status/command at 2n, data at 2n + 1
 inline constexpr int kTimerCounter0 = 8;
@@ -58,4 +58,4 @@ inline constexpr std::uint8_t kToolCoverOpen = 0x20;
 inline constexpr std::uint8_t kHome4 = 0x08;
 inline constexpr std::uint8_t kOvertravel4 = 0x80;
 
-}  // namespace vantor::sim::reg
+}  // namespace vantor::reg
