@@ -107,7 +107,6 @@ int OperatorDialogs::showOperatorMessage(std::string_view text, int level) {
 }
 
 const std::string& OperatorDialogs::askNumber(const NumericEntryRequest& request) {
-    inputResult_.clear();
     inputResult_ = trimmed(ui_.numericEntry(request));
     if (!inputResult_.empty() && request.tag.size() == 1 && request.tag[0] >= '0' &&
         request.tag[0] <= '3') {

@@ -13,8 +13,6 @@ struct RunState {
     bool stopButtonPressed = false;
     double lastRunPercent = 0;
     bool toolChangeInProgress = false;
-    // The spindle speed a start remembers when the configuration had the spindle on.
-    double rememberedSpindleRpm = 0;
 };
 
 }  // namespace vantor

@@ -41,8 +41,6 @@ class ControllerBoard {
     };
     OpenResult openPciBoard(std::int16_t isaBaseAddress);
 
-    DriverLibrary& driver() { return driver_; }
-
   private:
     DriverLibrary& driver_;
 };

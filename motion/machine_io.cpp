@@ -50,7 +50,7 @@ bool MachineIo::spindleIsOn() const {
     return (env_.board.controlOutputs & reg::kSpindle) != 0;
 }
 
-void MachineIo::sendSerial(const char* command) {
+void MachineIo::sendSerial(const std::string& command) {
     if (env_.hooks.sendToToolchanger) env_.hooks.sendToToolchanger(command);
 }
 
@@ -120,8 +120,7 @@ void MachineIo::setSpindleSpeed(double rpm, bool noWait) {
         const double scaled = span != 0 ? std::trunc(90 * (rpm - minRpm) / span) : 0;
         const int value =
             10 + (std::isfinite(scaled) ? static_cast<int>(std::clamp(scaled, -1e9, 1e9)) : 0);
-        if (env_.hooks.sendToToolchanger)
-            env_.hooks.sendToToolchanger("spindlerpm," + std::to_string(value) + ";");
+        sendSerial("spindlerpm," + std::to_string(value) + ";");
         spindleOn(true);
     } else {
         // A machine without a speed range cannot scale a speed: it only switches.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "motion/motion_environment.h"
 
@@ -52,7 +53,7 @@ class MachineIo {
 
   private:
     bool waitShieldClosedAndLocked();
-    void sendSerial(const char* command);
+    void sendSerial(const std::string& command);
 
     MotionEnvironment& env_;
 };

@@ -1,4 +1,5 @@
 #include "preprocessor/machine_settings.h"
+#include "run/text_fields.h"
 
 #include <charconv>
 #include <cmath>
@@ -17,14 +18,6 @@ namespace {
 
 std::string lineError(int line, const std::string& what) {
     return std::string(ziridiv::kFileName) + " line " + std::to_string(line) + ": " + what;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
 }
 
 // The values of the lines (element 0 is line 1), marker removed.
@@ -51,7 +44,7 @@ class Lines {
     bool has(int line) const { return line <= static_cast<int>(values_.size()); }
 
     double real(int line) const {
-        const std::string_view text = trimmed(values_[static_cast<std::size_t>(line - 1)]);
+        const std::string_view text = trimmedField(values_[static_cast<std::size_t>(line - 1)]);
         double value = 0;
         const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
         if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||

@@ -1,4 +1,5 @@
 #include "run/event_file.h"
+#include "run/text_fields.h"
 
 #include <charconv>
 #include <fstream>
@@ -10,14 +11,6 @@ namespace vantor {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // Field `index` of a comma-separated line, or nothing when the line has fewer fields.
 bool field(std::string_view line, int index, std::string_view& out) {
     for (int i = 0; i < index; ++i) {
@@ -25,7 +18,7 @@ bool field(std::string_view line, int index, std::string_view& out) {
         if (comma == std::string_view::npos) return false;
         line.remove_prefix(comma + 1);
     }
-    out = trimmed(line.substr(0, line.find(',')));
+    out = trimmedField(line.substr(0, line.find(',')));
     return true;
 }
 

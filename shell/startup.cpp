@@ -77,7 +77,7 @@ void decideOperatingMode(ControlProgram& p) {
     }
 }
 
-void buildTablesAndBars(ControlProgram& p, MainWindowLogic& logic) {
+void buildTablesAndBars(ControlProgram& p) {
     MainWindowModel& w = p.mainWindow;
     const bool metric = p.config().metricUnits;
     p.shell.speedTable = buildSpeedTable(metric);
@@ -98,7 +98,6 @@ void buildTablesAndBars(ControlProgram& p, MainWindowLogic& logic) {
     stepBar.min = 0;
     stepBar.max = 15;
     if (p.hooks.speedBarChanged) p.hooks.speedBarChanged(3);
-    (void)logic;
 }
 
 // Step 25: axes standing on their home / limit switch.
@@ -138,8 +137,8 @@ void openSerialDevices(ControlProgram& p) {
 
 }  // namespace
 
-AboutContent aboutContent(const ControlProgram& p) {
-    AboutContent about;
+SplashContent aboutContent(const ControlProgram& p) {
+    SplashContent about;
     const AppIdentity& id = p.identity;
     about.title = id.title + " v" + std::to_string(id.majorVersion) + "." +
                   std::to_string(id.minorVersion) + "\r\n  (BUILD " + std::to_string(id.revision) +
@@ -184,14 +183,14 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
     // 8-9
     if (fileInFolder(p, "oemlogo.bmp")) applyOemBranding(p);
     w.busyPointer = true;
-    ui.showSplash(SplashContent{aboutContent(p).title, aboutContent(p).text});
+    ui.showSplash(aboutContent(p));
 
     // 10-12
     p.log.logEvent("INTERFACE START " + std::to_string(p.identity.revision));
     p.shell.commandLine = parseCommandLine(p.platform.arguments);
     if (!p.shell.commandLine.empty()) p.log.logEvent("commandline: " + p.shell.commandLine.text);
     if (p.config().spindle.mode == 1) {
-        p.run.rememberedSpindleRpm = p.config().spindle.rpm;
+        p.io.spindleCoolant.currentSpindleRpm = p.config().spindle.rpm;
         p.config().spindle.mode = 0;
     }
     w.setPanelsEnabled(false);
@@ -206,7 +205,7 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
     w["Option3_0"].background = w["Option3_1"].background = w["Picture9"].background;
 
     // 15-18
-    buildTablesAndBars(p, logic);
+    buildTablesAndBars(p);
     w.recordDesignGeometry();
     logic.applyConfigToMainWindow();
     ui.handlePendingEvents();

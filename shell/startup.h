@@ -16,12 +16,8 @@ enum class StartupOutcome { Running, EndProgram };
 // instance is running.
 StartupOutcome runStartup(ControlProgram& program, MainWindowLogic& mainWindow);
 
-// The splash's texts: the About window's title and text (maker's text, or "oem.txt" under OEM
-// branding).
-struct AboutContent {
-    std::string title;  // title, version, build
-    std::string text;
-};
-AboutContent aboutContent(const ControlProgram& program);
+// The About window's title and text (the maker's text, or "oem.txt" under OEM branding), as
+// the splash shows them.
+SplashContent aboutContent(const ControlProgram& program);
 
 }  // namespace vantor

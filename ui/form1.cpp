@@ -118,7 +118,7 @@ Form1::Form1(ControlProgram& program, MainWindowLogic& logic)
         const std::string name = t.name;
         connect(timer, &QTimer::timeout, this, [this, name] {
             logic_.tick(name);
-            afterHandler();
+            sync();
         });
         timers_[t.name] = timer;
     }
@@ -160,7 +160,7 @@ void Form1::connectControls() {
         if (auto* button = widgets_.as<QAbstractButton>(name))
             connect(button, &QAbstractButton::clicked, this, [this, action] {
                 action();
-                afterHandler();
+                sync();
             });
     };
     auto call = [](const std::function<void()>& hook) {
@@ -178,7 +178,7 @@ void Form1::connectControls() {
         if (auto* button = widgets_.as<QAbstractButton>(indexed("command2", i)))
             connect(button, &QAbstractButton::pressed, this, [this, i] {
                 if (program_.hooks.jogButtonPressed) program_.hooks.jogButtonPressed(i);
-                afterHandler();
+                sync();
             });
     }
     for (int i = 0; i < 3; ++i) {
@@ -187,25 +187,25 @@ void Form1::connectControls() {
                 for (int j = 0; j < 3; ++j)
                     m[indexed("Option2", j)].checked = i == j;
                 if (program_.hooks.spindleOptionChosen) program_.hooks.spindleOptionChosen(i);
-                afterHandler();
+                sync();
             });
         if (auto* option = widgets_.as<QAbstractButton>(indexed("Option1", i)))
             connect(option, &QAbstractButton::pressed, this, [this, &m, i] {
                 for (int j = 0; j < 3; ++j)
                     m[indexed("Option1", j)].checked = i == j;
                 if (program_.hooks.coolantOptionChosen) program_.hooks.coolantOptionChosen(i);
-                afterHandler();
+                sync();
             });
     }
     for (int i = 0; i < 2; ++i) {
         if (auto* option = widgets_.as<QAbstractButton>(indexed("Option3", i))) {
             connect(option, &QAbstractButton::pressed, this, [this, i] {
                 logic_.selectJogMode(i == 0);
-                afterHandler();
+                sync();
             });
             connect(option, &QAbstractButton::released, this, [this] {
                 program_.dialogs.refocusMainWindow();
-                afterHandler();
+                sync();
             });
         }
     }
@@ -214,20 +214,16 @@ void Form1::connectControls() {
             connect(bar, &QScrollBar::valueChanged, this, [this, &m, i](int value) {
                 m[indexed("HScroll1", i)].value = value;
                 if (program_.hooks.speedBarChanged) program_.hooks.speedBarChanged(i);
-                afterHandler();
+                sync();
             });
     }
     if (auto* bar = widgets_.as<QScrollBar>("HScroll2"))
         connect(bar, &QScrollBar::valueChanged, this, [this, &m](int value) {
             m["HScroll2"].value = value;
-            afterHandler();
+            sync();
         });
-    for (const char* name : {"LabelF_5", "LabelF_6", "Image1"})
-        if (QWidget* w = widgets_.widget(name)) w->installEventFilter(this);
-}
-
-void Form1::afterHandler() {
-    sync();
+    presetHints_ = {widgets_.widget("LabelF_5"), widgets_.widget("LabelF_6")};
+    closeMark_ = widgets_.widget("Image1");
 }
 
 void Form1::sync() {
@@ -257,35 +253,39 @@ void Form1::sync() {
 
 bool Form1::handleKey(QKeyEvent* event) {
     if (const auto key = translate(event)) logic_.onKeyDown(*key);
-    afterHandler();
+    sync();
     return true;  // the window swallows every key
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
+    // Installed on the whole application: most events pass straight through.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress) {
         auto* target = qobject_cast<QWidget*>(watched);
         if (target != nullptr && target->window() == this)
             return handleKey(static_cast<QKeyEvent*>(event));
         return false;
     }
-    const std::string name = watched->objectName().toStdString();
-    if (name == "LabelF_5" || name == "LabelF_6") {
-        const int functionKey = name == "LabelF_5" ? 5 : 6;
-        if (event->type() == QEvent::MouseButtonDblClick) {
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick)
+        return false;
+    if (watched == presetHints_[0] || watched == presetHints_[1]) {
+        const int functionKey = watched == presetHints_[0] ? 5 : 6;
+        if (type == QEvent::MouseButtonDblClick) {
             logic_.onPresetHintDoubleClick(functionKey);
-            afterHandler();
-        } else if (event->type() == QEvent::MouseButtonRelease) {
+            sync();
+        } else if (type == QEvent::MouseButtonRelease) {
             const auto mods = static_cast<QMouseEvent*>(event)->modifiers();
             logic_.onPresetHintMouseUp(functionKey, mods.testFlag(Qt::ShiftModifier),
                                        mods.testFlag(Qt::ControlModifier));
-            afterHandler();
+            sync();
         }
-    } else if (name == "Image1" && event->type() == QEvent::MouseButtonPress) {
+    } else if (watched == closeMark_ && type == QEvent::MouseButtonPress) {
         logic_.onCloseMark();
-        afterHandler();
+        sync();
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return false;
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <map>
 #include <string>
 
@@ -36,13 +37,14 @@ class Form1 : public QWidget {
 
   private:
     void connectControls();
-    void afterHandler();
     bool handleKey(QKeyEvent* event);
 
     ControlProgram& program_;
     MainWindowLogic& logic_;
     ModelWidgets widgets_;
     std::map<std::string, QTimer*> timers_;
+    std::array<const QObject*, 2> presetHints_{};  // the F5 and F6 key hints
+    const QObject* closeMark_ = nullptr;
     int focusRequestsSeen_ = 0;
     std::string titleSeen_;
     bool closing_ = false;

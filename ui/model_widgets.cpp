@@ -136,7 +136,8 @@ void ModelWidgets::syncOne(const ControlState& c, QWidget* w) {
     font.setBold(c.bold);
     if (w->font() != font) w->setFont(font);
     if (w->isEnabled() != c.enabled) w->setEnabled(c.enabled);
-    w->setToolTip(QString::fromStdString(c.toolTip));
+    const QString toolTip = QString::fromStdString(c.toolTip);
+    if (w->toolTip() != toolTip) w->setToolTip(toolTip);
 
     QPalette palette = w->palette();
     const QColor background = toColor(c.background);

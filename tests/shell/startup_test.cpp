@@ -132,7 +132,7 @@ TEST_F(StartupTest, SpindleOnInTheConfigurationStartsOffAndRemembersTheSpeed) {
     ControlProgram& p = make();
     runStartup(p, *window);
     EXPECT_EQ(p.config().spindle.mode, 0);
-    EXPECT_EQ(p.run.rememberedSpindleRpm, 12000);
+    EXPECT_EQ(p.io.spindleCoolant.currentSpindleRpm, 12000);
     EXPECT_TRUE(p.mainWindow["Option2_0"].checked);  // OFF
     EXPECT_TRUE(p.mainWindow["Option1_2"].checked);  // coolant AUTO
 }

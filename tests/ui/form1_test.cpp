@@ -84,6 +84,19 @@ TEST_F(Form1Test, JogButtonsAndOptionsCallTheLogic) {
     EXPECT_FALSE(program->mainWindow["Option2_0"].checked);
 }
 
+TEST_F(Form1Test, PresetHintsAndCloseMarkReachTheLogic) {
+    writeConfig([](MachineConfig& c) { c.jogPresetHigh = 150; });
+    ui::Form1& w = startedWindow();
+    QTest::mouseDClick(w.findChild<QWidget*>("LabelF_6"), Qt::LeftButton);
+    EXPECT_EQ(program->mainWindow["Label5_0"].caption, "150");
+    QTest::mouseRelease(w.findChild<QWidget*>("LabelF_5"), Qt::LeftButton,
+                        Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(program->config().jogPresetLow, 150.0f);
+    EXPECT_FALSE(program->shell.closeRequested);
+    QTest::mousePress(w.findChild<QWidget*>("Image1"), Qt::LeftButton);
+    EXPECT_TRUE(program->shell.closeRequested);
+}
+
 TEST_F(Form1Test, GrabAtDesignSizeAndLarge) {
     writeConfig();
     ui::Form1& w = startedWindow();
