@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
         ui::Form1 window(program, logic);
         dialogs.attachMainWindow(
             &window, [&window] { return window.scaleRatio(); }, [&window] { window.sync(); });
+        dialogs.keepClockServed(clock);
         if (runStartup(program, logic) == StartupOutcome::EndProgram) return 0;
         window.sync();
         window.showAtStart();

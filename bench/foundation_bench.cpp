@@ -8,9 +8,9 @@
 #include "config/config_store.h"
 #include "config/machine_presets.h"
 #include "core/event_log.h"
-#include "platform/scripted_operator.h"
 #include "platform/system_clock.h"
-#include "platform/virtual_clock.h"
+#include "testing/scripted_operator.h"
+#include "testing/virtual_clock.h"
 
 namespace vantor {
 namespace {

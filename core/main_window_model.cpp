@@ -52,93 +52,100 @@ struct Builder {
 
 void buildProgramPanel(MainWindowModel& m) {
     Builder form{m, ""};
-    form.panel("Picture5", {60, 60, 4020, 1740});
-    Builder p{m, "Picture5"};
-    p.label("Label7", {120, 45, 3780, 330}, "Vantor Zephrinax", 12, true, TextAlign::Centre);
-    ControlState& logo = p.add("oemlogo", ControlKind::Image, {120, 45, 0, 0});
+    form.panel(std::string(ctl::kProgramPanel), {60, 60, 4020, 1740});
+    Builder p{m, std::string(ctl::kProgramPanel)};
+    p.label(std::string(ctl::kProgramTitle), {120, 45, 3780, 330}, "Vantor Zephrinax", 12, true,
+            TextAlign::Centre);
+    ControlState& logo = p.add(std::string(ctl::kOemLogo), ControlKind::Image, {120, 45, 0, 0});
     logo.visible = false;
-    p.add("Picture6", ControlKind::PictureBox, {120, 420, 3780, 255}).background = kWhite;
-    Builder strip{m, "Picture6"};
-    ControlState& bar = strip.add("Shape1", ControlKind::Shape, {0, 0, 0, 255});
+    p.add(std::string(ctl::kProgressStrip), ControlKind::PictureBox, {120, 420, 3780, 255})
+        .background = kWhite;
+    Builder strip{m, std::string(ctl::kProgressStrip)};
+    ControlState& bar =
+        strip.add(std::string(ctl::kProgressBar), ControlKind::Shape, {0, 0, 0, 255});
     bar.background = kProgressBlue;
-    ControlState& percent =
-        strip.label("Label8", {1590, 15, 600, 225}, "0%", 8.25, true, TextAlign::Centre);
+    ControlState& percent = strip.label(std::string(ctl::kProgressPercent), {1590, 15, 600, 225},
+                                        "0%", 8.25, true, TextAlign::Centre);
     percent.background = kWhite;
-    p.label("status1", {120, 720, 1860, 225}, "");
-    p.label("status2", {2040, 720, 1860, 225}, "");
-    p.button("Command3", {120, 975, 1230, 375}, "&Start");
-    p.button("holdbutton", {1395, 975, 1230, 375}, "P&ause");
-    p.button("Command4", {2670, 975, 1230, 375}, "Stop");
-    p.button("Command7", {120, 1395, 900, 300}, "&Preprocess");
-    p.button("Command9", {1080, 1395, 900, 300}, "&Edit");
-    p.button("Command8", {2040, 1395, 900, 300}, "Skip");
-    p.button("Command5", {3000, 1395, 900, 300}, "Pre&view");
+    p.label(std::string(ctl::kStatusLine1), {120, 720, 1860, 225}, "");
+    p.label(std::string(ctl::kStatusLine2), {2040, 720, 1860, 225}, "");
+    p.button(std::string(ctl::kStartButton), {120, 975, 1230, 375}, "&Start");
+    p.button(std::string(ctl::kPauseButton), {1395, 975, 1230, 375}, "P&ause");
+    p.button(std::string(ctl::kStopButton), {2670, 975, 1230, 375}, "Stop");
+    p.button(std::string(ctl::kPreprocessButton), {120, 1395, 900, 300}, "&Preprocess");
+    p.button(std::string(ctl::kEditButton), {1080, 1395, 900, 300}, "&Edit");
+    p.button(std::string(ctl::kSkipButton), {2040, 1395, 900, 300}, "Skip");
+    p.button(std::string(ctl::kPreviewButton), {3000, 1395, 900, 300}, "Pre&view");
 }
 
 void buildPositionsPanel(MainWindowModel& m) {
     Builder form{m, ""};
-    form.panel("Picture7", {60, 1860, 4020, 1230}, kPositionsBackground);
-    Builder p{m, "Picture7"};
+    form.panel(std::string(ctl::kPositionsPanel), {60, 1860, 4020, 1230}, kPositionsBackground);
+    Builder p{m, std::string(ctl::kPositionsPanel)};
     const char* letters[] = {"X", "Y", "Z", "A"};
     for (int axis = 0; axis < 4; ++axis) {
         const double top = 30 + axis * 295.0;
         ControlState& letter =
-            p.label(indexed("poslabel", axis), {120, top, 480, 285}, letters[axis], 14, true);
+            p.label(ctl::kPositionLetters[axis], {120, top, 480, 285}, letters[axis], 14, true);
         letter.background = kPositionsBackground;
         letter.foreground = kPositionsDigits;
-        ControlState& value = p.label(indexed("posdisp", axis), {600, top, 3300, 285}, "", 14, true,
-                                      TextAlign::Right);
+        ControlState& value = p.label(ctl::kPositionValues[axis], {600, top, 3300, 285}, "", 14,
+                                      true, TextAlign::Right);
         value.background = kPositionsBackground;
         value.foreground = kPositionsDigits;
     }
-    p.add("ProgressBar1", ControlKind::Shape, {120, 1200, 3780, 0}).visible = false;
+    p.add(std::string(ctl::kPositionsProgressBar), ControlKind::Shape, {120, 1200, 3780, 0})
+        .visible = false;
 }
 
 void buildSpeedPanels(MainWindowModel& m) {
     Builder form{m, ""};
-    form.panel("Picture3", {60, 3150, 4020, 780});
-    Builder p{m, "Picture3"};
+    form.panel(std::string(ctl::kSpeedsPanel), {60, 3150, 4020, 780});
+    Builder p{m, std::string(ctl::kSpeedsPanel)};
     const char* captions[] = {"Cut Speed", "Plunge Speed"};
     for (int row = 0; row < 2; ++row) {
         const int index = row + 1;
         const double top = 60 + row * 360.0;
-        p.label(indexed("Label4", index), {480, top, 1110, 240}, captions[row]);
-        p.label(indexed("Label5", index), {1650, top, 690, 240}, "", 8.25, true);
-        p.label(indexed("LabelF", 1 + 2 * row), {2370, top, 270, 240}, row == 0 ? "F1" : "F3");
-        p.scrollBar(indexed("HScroll1", index), {2640, top, 1020, 240}, 1, 216);
-        p.label(indexed("LabelF", 2 + 2 * row), {3690, top, 270, 240}, row == 0 ? "F2" : "F4");
+        p.label(ctl::kSpeedCaptions[index], {480, top, 1110, 240}, captions[row]);
+        p.label(ctl::kSpeedValues[index], {1650, top, 690, 240}, "", 8.25, true);
+        p.label(ctl::kKeyHints[1 + 2 * row], {2370, top, 270, 240}, row == 0 ? "F1" : "F3");
+        p.scrollBar(ctl::kSpeedBars[index], {2640, top, 1020, 240}, 1, 216);
+        p.label(ctl::kKeyHints[2 + 2 * row], {3690, top, 270, 240}, row == 0 ? "F2" : "F4");
     }
 
-    ControlState& feed = form.panel("FeedOverride", {60, 3150, 4020, 780});
+    ControlState& feed = form.panel(std::string(ctl::kFeedOverridePanel), {60, 3150, 4020, 780});
     feed.visible = false;
-    Builder f{m, "FeedOverride"};
-    f.label("Label2", {120, 60, 1800, 240}, "Feed Override", 8.25, true);
-    f.label("Label3", {2940, 60, 960, 240}, "100%", 8.25, true, TextAlign::Right);
-    ControlState& bar = f.scrollBar("HScroll2", {120, 390, 3780, 270}, 255, 59);
+    Builder f{m, std::string(ctl::kFeedOverridePanel)};
+    f.label(std::string(ctl::kFeedOverrideCaption), {120, 60, 1800, 240}, "Feed Override", 8.25,
+            true);
+    f.label(std::string(ctl::kFeedOverridePercent), {2940, 60, 960, 240}, "100%", 8.25, true,
+            TextAlign::Right);
+    ControlState& bar =
+        f.scrollBar(std::string(ctl::kFeedOverrideBar), {120, 390, 3780, 270}, 255, 59);
     bar.value = 89;
 }
 
 void buildSpindleCoolantPanel(MainWindowModel& m) {
     Builder form{m, ""};
-    form.panel("Picture2", {60, 3990, 4020, 645});
-    Builder p{m, "Picture2"};
-    p.label("label6_0", {120, 30, 1800, 225}, "Spin&dle", 8.25, true);
-    p.label("label6_1", {2040, 30, 1800, 225}, "Coolant", 8.25, true);
+    form.panel(std::string(ctl::kSpindleCoolantPanel), {60, 3990, 4020, 645});
+    Builder p{m, std::string(ctl::kSpindleCoolantPanel)};
+    p.label(ctl::kSpindleCoolantCaptions[0], {120, 30, 1800, 225}, "Spin&dle", 8.25, true);
+    p.label(ctl::kSpindleCoolantCaptions[1], {2040, 30, 1800, 225}, "Coolant", 8.25, true);
     const char* states[] = {"OFF", "ON", "AUTO"};
     const double lefts[] = {0, 600, 1140};
     const double widths[] = {600, 540, 780};
     for (int i = 0; i < 3; ++i) {
-        p.add(indexed("Option2", i), ControlKind::OptionButton,
+        p.add(ctl::kSpindleOptions[i], ControlKind::OptionButton,
               {120 + lefts[i], 300, widths[i], 285}, states[i]);
-        p.add(indexed("Option1", i), ControlKind::OptionButton,
+        p.add(ctl::kCoolantOptions[i], ControlKind::OptionButton,
               {2040 + lefts[i], 300, widths[i], 285}, states[i]);
     }
 }
 
 void buildJogPanels(MainWindowModel& m) {
     Builder form{m, ""};
-    form.panel("Picture1", {60, 4695, 3780, 1725});
-    Builder p{m, "Picture1"};
+    form.panel(std::string(ctl::kJogPanel), {60, 4695, 3780, 1725});
+    Builder p{m, std::string(ctl::kJogPanel)};
     // The jog cross: a plus of four buttons around the stop button, with the Z and A pairs.
     const Rect buttons[] = {
         {600, 540, 420, 420},    // 0 centre: stop
@@ -152,7 +159,7 @@ void buildJogPanels(MainWindowModel& m) {
         {2160, 1020, 420, 420},  // 8 A-
     };
     for (int i = 0; i < 9; ++i)
-        p.add(indexed("command2", i), ControlKind::GraphicalOption, buttons[i], "", 12, true);
+        p.add(ctl::kJogButtons[i], ControlKind::GraphicalOption, buttons[i], "", 12, true);
     // Each caption sits in a free corner next to its button.
     const Rect captions[] = {
         {},
@@ -167,44 +174,56 @@ void buildJogPanels(MainWindowModel& m) {
     };
     const char* defaults[] = {"", "X-", "X+", "Y-", "Y+", "Z+", "Z-", "A+", "A-"};
     for (int i = 1; i < 9; ++i)
-        p.label(indexed("Label1", i), captions[i], defaults[i], 9.75, true, TextAlign::Centre);
-    p.button("Command1", {2700, 60, 960, 360}, "&Home");
-    p.button("Command6", {2700, 480, 960, 360}, "&Zero");
-    p.button("Command10", {2700, 900, 960, 360}, "&Goto");
-    p.button("Command11", {2700, 1320, 960, 360}, "&Tool").visible = false;
+        p.label(ctl::kJogCaptions[i], captions[i], defaults[i], 9.75, true, TextAlign::Centre);
+    p.button(std::string(ctl::kHomeButton), {2700, 60, 960, 360}, "&Home");
+    p.button(std::string(ctl::kZeroButton), {2700, 480, 960, 360}, "&Zero");
+    p.button(std::string(ctl::kGotoButton), {2700, 900, 960, 360}, "&Goto");
+    p.button(std::string(ctl::kToolButton), {2700, 1320, 960, 360}, "&Tool").visible = false;
 
-    form.panel("Picture9", {3900, 4695, 3975, 1725});
-    Builder s{m, "Picture9"};
+    form.panel(std::string(ctl::kJogSettingsPanel), {3900, 4695, 3975, 1725});
+    Builder s{m, std::string(ctl::kJogSettingsPanel)};
     const char* rows[] = {"Jog Speed", "Jog Step"};
     const int indexes[] = {0, 3};
     for (int row = 0; row < 2; ++row) {
         const double top = 120 + row * 450.0;
         const int index = indexes[row];
-        s.label(indexed("Label4", index), {120, top, 1140, 240}, rows[row]);
-        s.label(indexed("Label5", index), {1260, top, 840, 240}, "", 8.25, true);
-        s.label(indexed("LabelF", 5 + 2 * row), {2130, top, 300, 240}, row == 0 ? "F5" : "F7");
-        s.scrollBar(indexed("HScroll1", index), {2430, top, 1170, 240}, index == 3 ? 0 : 1,
+        s.label(ctl::kSpeedCaptions[index], {120, top, 1140, 240}, rows[row]);
+        s.label(ctl::kSpeedValues[index], {1260, top, 840, 240}, "", 8.25, true);
+        s.label(ctl::kKeyHints[5 + 2 * row], {2130, top, 300, 240}, row == 0 ? "F5" : "F7");
+        s.scrollBar(ctl::kSpeedBars[index], {2430, top, 1170, 240}, index == 3 ? 0 : 1,
                     index == 3 ? 15 : 216);
-        s.label(indexed("LabelF", 6 + 2 * row), {3630, top, 300, 240}, row == 0 ? "F6" : "F8");
+        s.label(ctl::kKeyHints[6 + 2 * row], {3630, top, 300, 240}, row == 0 ? "F6" : "F8");
     }
-    s.add("Option3_0", ControlKind::OptionButton, {120, 1080, 1500, 300}, "Continuous");
-    s.add("Option3_1", ControlKind::OptionButton, {1740, 1080, 1000, 300}, "Step");
-    s.label("LabelF_9", {2880, 1110, 300, 240}, "F9");
+    s.add(ctl::kJogModeOptions[0], ControlKind::OptionButton, {120, 1080, 1500, 300}, "Continuous");
+    s.add(ctl::kJogModeOptions[1], ControlKind::OptionButton, {1740, 1080, 1000, 300}, "Step");
+    s.label(ctl::kKeyHints[9], {2880, 1110, 300, 240}, "F9");
 }
 
 void buildSideBarAndView(MainWindowModel& m) {
     Builder form{m, ""};
-    form.add("outer", ControlKind::PictureBox, {4140, 60, 3735, 4575}).background = kBlack;
-    form.panel("bar", {7935, 300, 1140, 6120});
-    Builder b{m, "bar"};
-    const char* captions[] = {"Zoom &In", "Zoom &Out", "Redra&w", "Top View", "Iso View", "&File",
-                              "Set&up",   "2D TRACE",  "3D SCAN", "Pause",    "Stop",     "Chuck"};
+    form.add(std::string(ctl::kScanView), ControlKind::PictureBox, {4140, 60, 3735, 4575})
+        .background = kBlack;
+    form.panel(std::string(ctl::kSideBar), {7935, 300, 1140, 6120});
+    Builder b{m, std::string(ctl::kSideBar)};
+    struct SideButton {
+        std::string name;
+        const char* caption;
+    };
+    const SideButton buttons[] = {
+        {ctl::kViewButtons[1], "Zoom &In"},          {ctl::kViewButtons[12], "Zoom &Out"},
+        {ctl::kViewButtons[11], "Redra&w"},          {ctl::kViewButtons[0], "Top View"},
+        {ctl::kViewButtons[2], "Iso View"},          {std::string(ctl::kFileButton), "&File"},
+        {std::string(ctl::kSetupButton), "Set&up"},  {std::string(ctl::kTraceButton), "2D TRACE"},
+        {std::string(ctl::kScanButton), "3D SCAN"},  {std::string(ctl::kSidePauseButton), "Pause"},
+        {std::string(ctl::kSideStopButton), "Stop"}, {std::string(ctl::kChuckButton), "Chuck"},
+    };
     for (int i = 0; i < 12; ++i)
-        b.button(indexed("barButton", i), {60, 60 + i * 500.0, 1020, 440}, captions[i]);
-    ControlState& close = form.add("Image1", ControlKind::Image, {8835, 30, 240, 240});
+        b.button(buttons[i].name, {60, 60 + i * 500.0, 1020, 440}, buttons[i].caption);
+    ControlState& close =
+        form.add(std::string(ctl::kCloseMark), ControlKind::Image, {8835, 30, 240, 240});
     close.toolTip = "Close";
-    ControlState& notice =
-        form.button("Command12", {2700, 2940, 3735, 600}, "Processing log file.  Please wait.");
+    ControlState& notice = form.button(std::string(ctl::kNotice), {2700, 2940, 3735, 600},
+                                       "Processing log file.  Please wait.");
     notice.background = kYellow;
     notice.visible = false;
 }
@@ -223,8 +242,9 @@ MainWindowModel::MainWindowModel() : WindowModel(kMainDesignWidth, kMainDesignHe
     buildJogPanels(*this);
     buildSideBarAndView(*this);
     timers = {
-        {"FirstCheckTimer", 20},   {"commandline", 300},          {"joytimer", 200},
-        {"GOTOTriggerTimer", 100}, {"HomeZeroTriggerTimer", 100}, {"PositionUpdateTimer", 100}};
+        {std::string(timers::kFirstCheck), 20},       {std::string(timers::kCommandLine), 300},
+        {std::string(timers::kJoystick), 200},        {std::string(timers::kGotoTrigger), 100},
+        {std::string(timers::kHomeZeroTrigger), 100}, {std::string(timers::kPositionUpdate), 100}};
 }
 
 TimerState& MainWindowModel::timer(std::string_view name) {
@@ -234,7 +254,7 @@ TimerState& MainWindowModel::timer(std::string_view name) {
 }
 
 void MainWindowModel::setPanelsEnabled(bool enabled) {
-    for (const char* panel : kWorkPanels)
+    for (std::string_view panel : kWorkPanels)
         (*this)[panel].enabled = enabled;
 }
 

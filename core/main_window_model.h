@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/main_window_controls.h"
 #include "core/window_model.h"
 
 namespace vantor {
@@ -30,8 +32,9 @@ inline constexpr double kMainMinimumHeight = 5737.5;
 inline constexpr std::uint32_t kMainWindowBackground = 0x3A4A5C;
 
 // The panels that start-up disables until the first controller check (and the batch) enable.
-inline constexpr const char* kWorkPanels[] = {"Picture1", "Picture9", "Picture2",
-                                              "Picture3", "Picture5", "Picture7"};
+inline constexpr std::array<std::string_view, 6> kWorkPanels{
+    ctl::kJogPanel,    ctl::kJogSettingsPanel, ctl::kSpindleCoolantPanel,
+    ctl::kSpeedsPanel, ctl::kProgramPanel,     ctl::kPositionsPanel};
 
 // The main window (Form1) as the logic sees it: every panel and control at its design place,
 // the caption, the timers, the focus request. Logic reads and writes it; the Qt window renders

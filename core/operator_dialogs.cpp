@@ -55,16 +55,17 @@ MessageBoxLayout messageBoxLayout(int lineBreaks, bool enlarged) {
     return layout;
 }
 
-std::optional<int> messageBoxKeyChoice(DialogKey key, char letter, bool yesVisible,
-                                       bool noVisible) {
+std::optional<MessageAnswer> messageBoxKeyChoice(DialogKey key, char letter, bool yesVisible,
+                                                 bool noVisible) {
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     if (key == DialogKey::Enter || (key == DialogKey::Other && upper == 'Y')) {
-        if (yesVisible) return 0;
-        if (noVisible) return 1;
+        if (yesVisible) return MessageAnswer::Yes;
+        if (noVisible) return MessageAnswer::No;
         return std::nullopt;
     }
-    if (key == DialogKey::Escape || (key == DialogKey::Other && upper == 'N')) return 1;
-    if (key == DialogKey::Other && upper == 'C') return 2;
+    if (key == DialogKey::Escape || (key == DialogKey::Other && upper == 'N'))
+        return MessageAnswer::No;
+    if (key == DialogKey::Other && upper == 'C') return MessageAnswer::Cancel;
     return std::nullopt;
 }
 
@@ -81,26 +82,32 @@ OperatorDialogs::OperatorDialogs(OperatorInterface& ui, const EventLog& log, Run
                                  MainWindowModel& mainWindow, const AppIdentity& identity)
     : ui_(ui), log_(log), run_(run), mainWindow_(mainWindow), identity_(identity) {}
 
-int OperatorDialogs::showOperatorMessage(std::string_view text, int level) {
-    const int lineBreaks = countLineBreaks(text);
-    const bool enlarged = !text.empty() && text.front() == '~';
-    if (enlarged) {
+MessageAnswer OperatorDialogs::showMarkedMessage(std::string_view text, MessageLevel level) {
+    if (!text.empty() && text.front() == '~') {
         text.remove_prefix(1);
-    } else {
-        log_.logErrorBlock(text);
+        return showOperatorMessage(text, level, MessageStyle::EnlargedUnlogged);
     }
-    const bool running = mainWindow_["Command3"].tag == "PAUSE";
+    return showOperatorMessage(text, level, MessageStyle::Logged);
+}
+
+MessageAnswer OperatorDialogs::showOperatorMessage(std::string_view text, MessageLevel level,
+                                                   MessageStyle style) {
+    const bool enlarged = style == MessageStyle::EnlargedUnlogged;
+    if (!enlarged) log_.logErrorBlock(text);
+    const bool running = run_.programRunning();
 
     MessageBoxRequest request;
     request.text = std::string(text);
     request.level = level;
     request.enlarged = enlarged;
-    request.yesVisible = level > 0 && !run_.toolChangeInProgress && (!running || level == 1);
+    request.yesVisible = level != MessageLevel::Notice && !run_.toolChangeInProgress &&
+                         (!running || level == MessageLevel::Question);
     request.noVisible = true;
-    request.cancelVisible = level > 0;
-    request.caption = level == 2 ? "ERROR" : identity_.title;
-    request.lineBreaks = lineBreaks;
-    const int answer = ui_.messageBox(request);
+    request.cancelVisible = level != MessageLevel::Notice;
+    request.caption = level == MessageLevel::Error ? "ERROR" : identity_.title;
+    // The enlarged layout places the text by its line breaks, counted with the marker gone.
+    request.lineBreaks = countLineBreaks(text);
+    const MessageAnswer answer = ui_.messageBox(request);
 
     if (run_.toolChangeInProgress || running) run_.stopRequested = true;
     return answer;

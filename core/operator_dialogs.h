@@ -28,7 +28,12 @@ MessageBoxLayout messageBoxLayout(int lineBreaks, bool enlarged);
 // Escape or N choose the second button; C chooses "&Cancel" (even when it is hidden). Any other
 // key chooses nothing (the box flashes).
 enum class DialogKey { Enter, Escape, Other };
-std::optional<int> messageBoxKeyChoice(DialogKey key, char letter, bool yesVisible, bool noVisible);
+std::optional<MessageAnswer> messageBoxKeyChoice(DialogKey key, char letter, bool yesVisible,
+                                                 bool noVisible);
+
+// How a message is shown: as designed and logged as an error block, or enlarged and kept out
+// of the log (texts quoted with a leading "~").
+enum class MessageStyle { Logged, EnlargedUnlogged };
 
 // Numeric entry accepts digits, the decimal point and Backspace; everything else is dropped.
 bool numericEntryAccepts(char key);
@@ -39,10 +44,13 @@ class OperatorDialogs {
     OperatorDialogs(OperatorInterface& ui, const EventLog& log, RunState& run,
                     MainWindowModel& mainWindow, const AppIdentity& identity);
 
-    // Shows `text` (line breaks "\r\n") at level 0 (notice, OK), 1 (question) or 2 (error) and
-    // returns 0 Yes, 1 No or OK, 2 Cancel. A message that is not marked "~" is logged as an
-    // error block; any message during a run or a tool change stops it once answered.
-    int showOperatorMessage(std::string_view text, int level);
+    // Shows `text` (line breaks "\r\n") and returns the operator's answer (No for the
+    // notice's OK). A logged message is written to the event log as an error block; any
+    // message during a run or a tool change stops it once answered.
+    MessageAnswer showOperatorMessage(std::string_view text, MessageLevel level,
+                                      MessageStyle style = MessageStyle::Logged);
+    // The same for a quoted text whose leading "~" asks for the enlarged, unlogged style.
+    MessageAnswer showMarkedMessage(std::string_view text, MessageLevel level);
 
     // Asks for a number. Returns the trimmed text after OK, empty after Cancel; it stays
     // readable as inputResult until the next entry. Tags "0".."3" write the value into the main

@@ -2,9 +2,14 @@
 
 namespace vantor {
 
+// Where a part program stands. The Start button's caption and the stop rule of the operator
+// message box are drawn from it; nothing reads it back from a caption.
+enum class RunPhase { Idle, Running, Paused };
+
 // Flags of a program run and of a tool change, shared by the run loop, the run buttons, moves,
 // homing, scans and the operator message box (which stops a run or a tool change it interrupts).
 struct RunState {
+    RunPhase phase = RunPhase::Idle;
     bool stopRequested = false;
     bool resetRequested = false;
     bool pauseRequested = false;
@@ -13,6 +18,10 @@ struct RunState {
     bool stopButtonPressed = false;
     double lastRunPercent = 0;
     bool toolChangeInProgress = false;
+
+    // The run loop drives the machine (Start would pause it); a run paused for Resume does not
+    // count.
+    bool programRunning() const { return phase == RunPhase::Running; }
 };
 
 }  // namespace vantor

@@ -1,3 +1,3 @@
 vantor_add_fuzz_target(serial_replies
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_replies_fuzz.cpp
-    LIBS vantor_toolchanger)
+    LIBS vantor_serial vantor_testing)

@@ -16,11 +16,11 @@
 #include "core/main_window_model.h"
 #include "core/operator_dialogs.h"
 #include "core/run_state.h"
-#include "platform/in_process_serial_line.h"
-#include "platform/scripted_operator.h"
 #include "platform/serial_device_protocol.h"
-#include "platform/virtual_clock.h"
-#include "toolchanger/serial_links.h"
+#include "serial/serial_links.h"
+#include "testing/in_process_serial_line.h"
+#include "testing/scripted_operator.h"
+#include "testing/virtual_clock.h"
 
 using namespace vantor;
 
@@ -76,9 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     const SerialPortOpener openPort = [&line](int) { return line.connect(); };
     bool ended = false;
-    SerialDeviceLink link(
-        kToolchangerTexts, SerialDeviceLink::SendTimeout::EndsProgram,
-        SerialLinkEnvironment{clock, dialogs, mainWindow, openPort, [&ended] { ended = true; }});
+    MachineEvents events;
+    events.exitRequested = [&ended](ExitReason) { ended = true; };
+    SerialDeviceLink link(kToolchangerTexts, SerialDeviceLink::SendTimeout::EndsProgram,
+                          SerialLinkEnvironment{clock, dialogs, openPort, events});
 
     namespace protocol = serial_protocol;
     link.open(1);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/main_window_controls.h"
+
 namespace vantor {
 
 void AxisMotion::moveAxis(int axis, double acceleration, double velocity, double position) {
@@ -20,12 +22,13 @@ void AxisMotion::moveAxisRelative(int axis, double acceleration, double velocity
 
 bool AxisMotion::operatorStopRequested() {
     AsyncInputState& in = env_.input;
-    return in.escapeHeld() || (in.leftButtonHeld() && in.pointerInside("Command4"));
+    return in.escapeHeld() ||
+           (in.leftButtonHeld() && in.pointerInside(std::string(ctl::kStopButton)));
 }
 
 bool AxisMotion::centreJogButtonHeld() {
     AsyncInputState& in = env_.input;
-    return in.escapeHeld() || (in.leftButtonHeld() && in.pointerInside("command2_0"));
+    return in.escapeHeld() || (in.leftButtonHeld() && in.pointerInside(ctl::kJogButtons[0]));
 }
 
 bool AxisMotion::waitMotionDone(int axis) {
@@ -35,7 +38,7 @@ bool AxisMotion::waitMotionDone(int axis) {
 }
 
 void AxisMotion::waitMotionDone(int axis, bool& aborted) {
-    if (env_.board.demoMode) return;
+    if (env_.board.demoMode()) return;
     if (axis >= 0 && !env_.axisPresent(axis)) return;
     aborted = false;
     bool stopSeen = false;
@@ -55,12 +58,13 @@ void AxisMotion::waitMotionDone(int axis, bool& aborted) {
                 aborted = true;
                 if (stopSeen) reported = true;
             }
-            if (env_.board.demoMode) return;  // the controller did not come back
+            if (env_.board.demoMode()) return;  // the controller did not come back
         }
         const std::uint8_t waited =
             axis >= 0 ? chips_.readStatus(axis) : lm629::kTrajectoryComplete;
         env_.ui.handlePendingEvents();
         if (aborted || (waited & lm629::kTrajectoryComplete) != 0) return;
+        env_.clock.yieldBetweenPolls();
     }
 }
 
@@ -151,45 +155,59 @@ std::string AxisMotion::controllerErrorReport() {
 }
 
 void AxisMotion::reportControllerError() {
+    // A window timer may tick while the question is open; one report at a time.
+    if (reporting_) return;
+    reporting_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{reporting_};
     io_.engageBrake();
     io_.controlOutputsOff();
     stopAllAxes(true);
     const std::string report = controllerErrorReport();
     env_.log.logErrorBlock(report);
-    const int answer =
-        env_.dialogs.showOperatorMessage("~" + report + "\r\nRe-enable the controller?", 2);
+    const MessageAnswer answer =
+        env_.dialogs.showOperatorMessage(report + "\r\nRe-enable the controller?",
+                                         MessageLevel::Error, MessageStyle::EnlargedUnlogged);
     switch (answer) {
-        case 0:
+        case MessageAnswer::Yes:
             chips_.initializeController(true, false);
             env_.log.logEvent("reenable controller: yes selected");
             break;
-        case 1:
+        case MessageAnswer::No:
             chips_.initializeController(true, true);
             env_.log.logEvent("reenable controller: no selected");
             break;
-        default:
+        case MessageAnswer::Cancel:
             env_.log.logEvent("reenable controller: cancel selected");
             env_.run.stopRequested = true;
-            if (env_.hooks.runExitSequence) env_.hooks.runExitSequence();
+            env_.events.requestExit(ExitReason::ControllerErrorCancelled);
             break;
     }
 }
 
-int AxisMotion::ensureControllerEnabled() {
-    if ((env_.board.readPort(env_.board.boardBase + reg::kControl) & reg::kPowerDisabled) == 0)
-        return 0;
-    int result = env_.dialogs.showOperatorMessage(
-        "Controller not enabled.\r\n\r\nEnable the controller now?", 1);
-    if (env_.hooks.clearCarouselHomed) env_.hooks.clearCarouselHomed();
-    if (result == 0) {
-        result = 99;
-        chips_.initializeController(true, false);
+EnableCheck AxisMotion::ensureControllerEnabled() {
+    if ((env_.board.readRegister(reg::kControl) & reg::kPowerDisabled) == 0)
+        return EnableCheck::Enabled;
+    const MessageAnswer answer = env_.dialogs.showOperatorMessage(
+        "Controller not enabled.\r\n\r\nEnable the controller now?", MessageLevel::Question);
+    // A controller that was off may have lost the carousel's position too.
+    env_.serial.setCarouselHomed(false);
+    switch (answer) {
+        case MessageAnswer::Yes:
+            chips_.initializeController(true, false);
+            return EnableCheck::EnabledNow;
+        case MessageAnswer::No:
+            return EnableCheck::Declined;
+        case MessageAnswer::Cancel:
+            break;
     }
-    return result;
+    return EnableCheck::Cancelled;
 }
 
 bool AxisMotion::allAxesHomed() const {
-    if (env_.board.demoMode) return true;
+    if (env_.board.demoMode()) return true;
     for (int i = 0; i < 4; ++i)
         if (env_.axisPresent(i) && !env_.coordinates.homedAxes[static_cast<std::size_t>(i)])
             return false;
@@ -197,7 +215,7 @@ bool AxisMotion::allAxesHomed() const {
 }
 
 void AxisMotion::setMotionPriority(bool raise) {
-    if (env_.board.demoMode) return;
+    if (env_.board.demoMode()) return;
     if (raise) {
         // On this system the setup switch alone decides between the real-time class and a raised
         // priority.

@@ -9,6 +9,10 @@
 
 namespace vantor {
 
+// What the enable check found. Only Enabled lets the caller go on: after enabling the
+// controller now (or a refusal) the operator starts the operation again.
+enum class EnableCheck { Enabled, EnabledNow, Declined, Cancelled };
+
 // Moves of one axis and straight lines of three or four, waiting for a move while every axis is
 // watched for faults and for the operator's stop gestures, the controller error dialogue, and the
 // checks that gate machine operations.
@@ -44,8 +48,8 @@ class AxisMotion {
     void stopAllAxes(bool abrupt);
     // Stops everything, reports the faulted axes and asks whether to re-enable the controller.
     void reportControllerError();
-    // 0: the controller is enabled; otherwise the operator's answer (99 after enabling it now).
-    int ensureControllerEnabled();
+    // Asks to enable the controller when its power-disabled input is set.
+    [[nodiscard]] EnableCheck ensureControllerEnabled();
     bool allAxesHomed() const;
     void setMotionPriority(bool raise);
 
@@ -62,6 +66,7 @@ class AxisMotion {
     MotionEnvironment& env_;
     MotionChips& chips_;
     MachineIo& io_;
+    bool reporting_ = false;  // the controller error dialogue is open
 };
 
 }  // namespace vantor

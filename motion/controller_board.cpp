@@ -3,16 +3,16 @@
 namespace vantor {
 
 int ControllerBoard::readPort(int reg) {
-    if (demoMode) return 0;
+    if (demoMode_) return 0;
     const auto port = static_cast<std::int16_t>(reg);
-    return pciBoard ? driver_.inportpci(port) : driver_.inportisa(port);
+    return pciBoard_ ? driver_.inportpci(port) : driver_.inportisa(port);
 }
 
 void ControllerBoard::writePort(int reg, int value) {
-    if (demoMode) return;
+    if (demoMode_) return;
     const auto port = static_cast<std::int16_t>(reg);
     const auto byte = static_cast<std::int16_t>(value);
-    if (pciBoard) {
+    if (pciBoard_) {
         driver_.outportpci(port, byte);
     } else {
         driver_.outportisa(port, byte);
@@ -20,36 +20,36 @@ void ControllerBoard::writePort(int reg, int value) {
 }
 
 void ControllerBoard::setControlOutputs(std::uint8_t value) {
-    controlOutputs = value;
-    writePort(boardBase + reg::kControl, controlOutputs);
+    controlOutputs_ = value;
+    writeRegister(reg::kControl, controlOutputs_);
 }
 
 void ControllerBoard::setControlBits(std::uint8_t bits, bool on) {
     setControlOutputs(
-        static_cast<std::uint8_t>(on ? (controlOutputs | bits) : (controlOutputs & ~bits)));
+        static_cast<std::uint8_t>(on ? (controlOutputs_ | bits) : (controlOutputs_ & ~bits)));
 }
 
 void ControllerBoard::setToolOutputs(std::uint8_t value) {
-    toolOutputs = value;
-    writePort(toolPort(), toolOutputs);
+    toolOutputs_ = value;
+    writePort(toolPort(), toolOutputs_);
 }
 
 void ControllerBoard::setToolBits(std::uint8_t bits, bool on) {
-    setToolOutputs(static_cast<std::uint8_t>(on ? (toolOutputs | bits) : (toolOutputs & ~bits)));
+    setToolOutputs(static_cast<std::uint8_t>(on ? (toolOutputs_ | bits) : (toolOutputs_ & ~bits)));
 }
 
-ControllerBoard::OpenResult ControllerBoard::openPciBoard(std::int16_t isaBaseAddress) {
+Outcome ControllerBoard::openPciBoard(std::int16_t isaBaseAddress) {
     if (driver_.setupZIZEROVI() == 0) {
-        demoMode = false;
-        pciBoard = true;
-        boardBase = 0;
-        return {true, {}};
+        demoMode_ = false;
+        pciBoard_ = true;
+        boardBase_ = 0;
+        return Outcome::success();
     }
     const std::string error = driver_.geterrstr();
-    demoMode = true;
-    pciBoard = false;
-    boardBase = isaBaseAddress;
-    return {false, error};
+    demoMode_ = true;
+    pciBoard_ = false;
+    boardBase_ = isaBaseAddress;
+    return Outcome::failure(error);
 }
 
 }  // namespace vantor

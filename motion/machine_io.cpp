@@ -9,6 +9,11 @@ namespace vantor {
 namespace {
 
 constexpr double kShieldWaitSeconds = 0.75;
+constexpr double kSlideExtendWaitSeconds = 0.8;
+constexpr double kSlideRetractWaitSeconds = 0.4;
+constexpr double kSlideSettleSeconds = 0.5;
+constexpr std::uint8_t kNoToolInput = 0x01;        // tool inputs bit 0: no tool in the chuck
+constexpr std::uint8_t kSafetySlideOutput = 0x08;  // tool outputs bit 3
 constexpr int kHomeSwitchReads = 1000;
 constexpr int kProbeReads = 100;
 
@@ -35,23 +40,23 @@ void MachineIo::releaseBrake() {
 }
 
 void MachineIo::engageBrake() {
-    if (env_.board.demoMode) return;
+    if (env_.board.demoMode()) return;
     env_.board.setControlBits(reg::kBrakeRelease, false);
     env_.pause(0.1);
 }
 
 void MachineIo::controlOutputsOff() {
-    if (env_.board.demoMode) return;
+    if (env_.board.demoMode()) return;
     env_.board.setControlOutputs(0);
     env_.pause(0.2);
 }
 
 bool MachineIo::spindleIsOn() const {
-    return (env_.board.controlOutputs & reg::kSpindle) != 0;
+    return (env_.board.controlOutputs() & reg::kSpindle) != 0;
 }
 
 void MachineIo::sendSerial(const std::string& command) {
-    if (env_.hooks.sendToToolchanger) env_.hooks.sendToToolchanger(command);
+    env_.serial.sendToToolchanger(command);
 }
 
 void MachineIo::spindleOff(bool noDelay) {
@@ -65,18 +70,15 @@ void MachineIo::spindleOff(bool noDelay) {
 }
 
 bool MachineIo::waitShieldClosedAndLocked() {
-    const double until = env_.clock.monotonicSeconds() + kShieldWaitSeconds;
     const int mask = reg::kDoorNotClosed | reg::kDoorNotLocked;
-    while ((env_.board.readPort(env_.board.boardBase + reg::kControl) & mask) != 0) {
-        if (env_.clock.monotonicSeconds() >= until) return false;
-    }
-    return true;
+    return pollUntil(env_.clock, kShieldWaitSeconds,
+                     [&] { return (env_.board.readRegister(reg::kControl) & mask) == 0; });
 }
 
 void MachineIo::spindleOn(bool noDelay) {
     const bool wasOn = spindleIsOn();
     const MachineConfig& c = env_.config();
-    if (c.toolchangerPresent && env_.hooks.extendSafetySlide) env_.hooks.extendSafetySlide();
+    if (c.toolchangerPresent) extendSafetySlide(true);
     if (c.useDoorInterlock) {
         env_.board.setControlBits(reg::kLockSolenoid, true);
         waitShieldClosedAndLocked();  // switches on after the limit even when it is not
@@ -104,7 +106,7 @@ std::uint8_t MachineIo::riserSpeedBits(double rpm, double minRpm, double maxRpm)
 }
 
 void MachineIo::setSpindleSpeed(double rpm, bool noWait) {
-    if (env_.board.demoMode || rpm == kSpindleNoChange) return;
+    if (env_.board.demoMode() || rpm == kSpindleNoChange) return;
     if (rpm == 0) {
         spindleOff(false);
         return;
@@ -128,16 +130,15 @@ void MachineIo::setSpindleSpeed(double rpm, bool noWait) {
         const double clamped = std::clamp(rpm, std::min(minRpm, maxRpm), std::max(minRpm, maxRpm));
         switch (scalable ? c.spindle.control : std::uint8_t{kSpindleControlNone}) {
             case kSpindleControlAnalog:
-                b.writePort(b.boardBase + reg::kHomeInputs,
-                            analogSpeedByte(clamped, minRpm, maxRpm));
+                b.writeRegister(reg::kHomeInputs, analogSpeedByte(clamped, minRpm, maxRpm));
                 break;
             case kSpindleControlDigital3Bit:
                 b.setToolOutputs(static_cast<std::uint8_t>(
-                    (b.toolOutputs & 0x1F) | digitalSpeedBits(clamped, minRpm, maxRpm)));
+                    (b.toolOutputs() & 0x1F) | digitalSpeedBits(clamped, minRpm, maxRpm)));
                 break;
             case kSpindleControlAnalogRiser:
                 b.setToolOutputs(static_cast<std::uint8_t>(
-                    (b.toolOutputs & 0x01) | riserSpeedBits(clamped, minRpm, maxRpm)));
+                    (b.toolOutputs() & 0x01) | riserSpeedBits(clamped, minRpm, maxRpm)));
                 break;
             default:
                 break;
@@ -145,50 +146,45 @@ void MachineIo::setSpindleSpeed(double rpm, bool noWait) {
         spindleOn(true);
     }
     if (noWait) return;
-    ControlState& status = env_.mainWindow["status2"];
-    const std::string previous = status.caption;
-    status.caption = "Waiting for spindle";
-    env_.ui.handlePendingEvents();  // let the operator see the line
+    env_.events.showStatus("Waiting for spindle");
     env_.pause(c.spindle.delay);
-    status.caption = previous;
+    env_.events.showStatus("");
 }
 
 void MachineIo::coolantOn() {
-    if (env_.hooks.toolchangerLinkUp && env_.hooks.toolchangerLinkUp()) sendSerial("coolanton;");
+    if (env_.serial.toolchangerLinkUp()) sendSerial("coolanton;");
     env_.board.setToolBits(0x01, true);
     env_.board.setControlBits(reg::kKrCoolant, true);
 }
 
 void MachineIo::coolantOff() {
-    if (env_.hooks.toolchangerLinkUp && env_.hooks.toolchangerLinkUp()) sendSerial("coolantoff;");
+    if (env_.serial.toolchangerLinkUp()) sendSerial("coolantoff;");
     env_.board.setToolBits(0x01, false);
     env_.board.setControlBits(reg::kKrCoolant, false);
 }
 
 bool MachineIo::homeSwitchActive(int axis) {
-    const int port = env_.board.boardBase + reg::kHomeInputs;
     for (int read = 0; read < kHomeSwitchReads; ++read)
-        if ((env_.board.readPort(port) & (1 << axis)) != 0) return false;
+        if ((env_.board.readRegister(reg::kHomeInputs) & (1 << axis)) != 0) return false;
     return true;
 }
 
 bool MachineIo::probeTouched() {
-    const int port = env_.board.boardBase + reg::kMachineInputs;
     int high = 0;
     for (int read = 0; read < kProbeReads; ++read)
-        if ((env_.board.readPort(port) & 0x01) != 0) ++high;
+        if ((env_.board.readRegister(reg::kMachineInputs) & 0x01) != 0) ++high;
     return high <= kProbeReads / 2;
 }
 
 bool MachineIo::touchpadTouched() {
     const MachineConfig& c = env_.config();
     if (c.axisScale[3] != 0 || c.touchpadOnAccessory)
-        return (env_.board.readPort(env_.board.boardBase + reg::kMachineInputs) & 0x20) != 0;
+        return (env_.board.readRegister(reg::kMachineInputs) & 0x20) != 0;
     return !homeSwitchActive(3);
 }
 
 bool MachineIo::controllerPowered() {
-    return (env_.board.readPort(env_.board.boardBase + reg::kControl) & reg::kPowerDisabled) == 0;
+    return (env_.board.readRegister(reg::kControl) & reg::kPowerDisabled) == 0;
 }
 
 namespace {
@@ -219,24 +215,50 @@ std::optional<RemoteWiring> remoteWiring(float mode) {
 bool MachineIo::remoteStartPressed() {
     const auto wiring = remoteWiring(env_.config().remoteBoxMode);
     if (!wiring) return false;
-    return (env_.board.readPort(env_.board.boardBase + wiring->reg) & 0x80) != 0;
+    return (env_.board.readRegister(wiring->reg) & 0x80) != 0;
 }
 
 bool MachineIo::remoteStopPressed() {
     const auto wiring = remoteWiring(env_.config().remoteBoxMode);
     if (!wiring) return false;
-    const bool bit = (env_.board.readPort(env_.board.boardBase + wiring->reg) & 0x08) != 0;
+    const bool bit = (env_.board.readRegister(wiring->reg) & 0x08) != 0;
     return bit == wiring->stopHigh;
 }
 
-bool MachineIo::CheckKRDoorInterlock() {
+ShieldCheck MachineIo::CheckKRDoorInterlock() {
     env_.board.setControlBits(reg::kLockSolenoid, true);
-    const bool notClosed = !waitShieldClosedAndLocked();
-    if (notClosed)
+    const bool closed = waitShieldClosedAndLocked();
+    if (!closed)
         env_.ui.systemMessageBox({.title = env_.dialogs.identity().title,
                                   .text = "The safety shield is not fully closed!"});
     env_.board.setControlBits(reg::kLockSolenoid, false);
-    return notClosed;
+    return closed ? ShieldCheck::ClosedAndLocked : ShieldCheck::NotClosed;
+}
+
+bool MachineIo::toolPresent() {
+    if (env_.config().serialToolchanger) return env_.serial.queryToolchanger("toolpresent;", 'y');
+    return (env_.board.readPort(env_.board.toolPort()) & kNoToolInput) == 0;
+}
+
+void MachineIo::extendSafetySlide(bool noWait) {
+    if (env_.config().hskToolchanger) return;  // HSK machines have a tool cover instead
+    if (env_.config().serialToolchanger) {
+        env_.serial.sendToToolchanger("safetyextend;", kSlideExtendWaitSeconds);
+        return;
+    }
+    env_.board.setToolBits(kSafetySlideOutput, true);
+    if (noWait) return;
+    pollUntil(env_.clock, kSlideSettleSeconds, [this] { return toolPresent(); });
+}
+
+void MachineIo::retractSafetySlide() {
+    if (env_.config().hskToolchanger) return;
+    if (env_.config().serialToolchanger) {
+        env_.serial.sendToToolchanger("safetyretract;", kSlideRetractWaitSeconds);
+    } else {
+        env_.board.setToolBits(kSafetySlideOutput, false);
+    }
+    env_.pause(kSlideSettleSeconds);
 }
 
 }  // namespace vantor

@@ -15,6 +15,9 @@ struct SpindleCoolantState {
     bool coolantAuto = false;
 };
 
+// Whether the safety shield closed and locked in time.
+enum class ShieldCheck { ClosedAndLocked, NotClosed };
+
 // The card's switched outputs and digital inputs: amplifier enable and brake, spindle and its
 // speed in four forms, coolant, the safety shield, debounced and voted inputs, the remote box.
 class MachineIo {
@@ -42,9 +45,17 @@ class MachineIo {
     bool controllerPowered();
     bool remoteStartPressed();
     bool remoteStopPressed();
-    // Locks the safety shield and checks that it is closed and locked; true when it is not
-    // (the operator was told).
-    bool CheckKRDoorInterlock();
+    // Locks the safety shield and checks that it is closed and locked (the operator is told
+    // when it is not), then unlocks it.
+    [[nodiscard]] ShieldCheck CheckKRDoorInterlock();
+
+    // The toolchanger's tool sensor and safety slide, through the serial toolchanger or the
+    // tool port. The spindle extends the slide when it starts on a machine with a toolchanger.
+    bool toolPresent();
+    // Extends the slide (not on HSK machines); unless `noWait`, then waits up to 0.5 s for the
+    // tool sensor.
+    void extendSafetySlide(bool noWait);
+    void retractSafetySlide();
 
     // The speed codes the speed outputs carry, for a speed already clamped to the range.
     static std::uint8_t analogSpeedByte(double rpm, double minRpm, double maxRpm);

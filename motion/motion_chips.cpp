@@ -54,17 +54,14 @@ bool MotionChips::anyNotAnswering() const {
 bool MotionChips::waitChipReady(int axis) {
     const auto a = static_cast<std::size_t>(axis & 3);
     if (silent_[a] && !chipWaitLimited) return false;
-    const double start = env_.clock.monotonicSeconds();
-    while ((env_.board.readPort(statusPort(axis)) & lm629::kBusy) != 0) {
-        const double elapsed = env_.clock.monotonicSeconds() - start;
-        if (chipWaitLimited) {
-            if (elapsed >= (chipWaitShort ? kShortWaitSeconds : kLimitedWaitSeconds)) return false;
-        } else if (elapsed >= kSilentChipSeconds) {
-            silent_[a] = true;
-            return false;
-        }
-    }
-    return true;
+    const double limit = !chipWaitLimited ? kSilentChipSeconds
+                         : chipWaitShort  ? kShortWaitSeconds
+                                          : kLimitedWaitSeconds;
+    const bool ready = pollUntil(env_.clock, limit, [&] {
+        return (env_.board.readPort(statusPort(axis)) & lm629::kBusy) == 0;
+    });
+    if (!ready && !chipWaitLimited) silent_[a] = true;
+    return ready;
 }
 
 void MotionChips::writeCommand(int axis, std::uint8_t code) {
@@ -117,7 +114,7 @@ double MotionChips::realPosition(int axis) {
 }
 
 double MotionChips::desiredPosition(int axis) {
-    if (env_.board.demoMode || !env_.axisPresent(axis)) return 0;
+    if (env_.board.demoMode() || !env_.axisPresent(axis)) return 0;
     return readDesiredPositionCounts(axis) /
            static_cast<double>(env_.config().axisScale[static_cast<std::size_t>(axis)]);
 }
@@ -131,7 +128,7 @@ double MotionChips::accelerationFactor(int axis) const {
 }
 
 bool MotionChips::loadTrajectory(int axis, double acceleration, double velocity, double position) {
-    if (env_.board.demoMode || !env_.axisPresent(axis)) return false;
+    if (env_.board.demoMode() || !env_.axisPresent(axis)) return false;
     const std::int32_t chipAcceleration =
         roundedUp(acceleration * std::fabs(accelerationFactor(axis)));
     const std::int32_t chipVelocity = roundedUp(velocity * std::fabs(velocityFactor(axis)));
@@ -154,7 +151,7 @@ bool MotionChips::loadTrajectory(int axis, double acceleration, double velocity,
 
 void MotionChips::loadRelativeTrajectory(int axis, double acceleration, double velocity,
                                          double distance) {
-    if (env_.board.demoMode || !env_.axisPresent(axis)) return;
+    if (env_.board.demoMode() || !env_.axisPresent(axis)) return;
     writeCommand(axis, lm629::kResetInterrupts);
     writeWord(axis, 0x0000);
     writeCommand(axis, lm629::kLoadTrajectory);
@@ -166,7 +163,7 @@ void MotionChips::loadRelativeTrajectory(int axis, double acceleration, double v
 }
 
 void MotionChips::startMotion(int axis) {
-    if (env_.board.demoMode || !env_.axisPresent(axis)) return;
+    if (env_.board.demoMode() || !env_.axisPresent(axis)) return;
     writeCommand(axis, lm629::kStartTrajectory);
 }
 
@@ -188,7 +185,7 @@ void MotionChips::loadFilter(int axis) {
 }
 
 void MotionChips::loadFilter(int axis, double kp, double ki, double kd, double il) {
-    if (env_.board.demoMode) return;
+    if (env_.board.demoMode()) return;
     writeCommand(axis, lm629::kLoadFilter);
     writeWord(axis, 0x000F);  // derivative every sample; kp, ki, kd and il follow
     for (double gain : {kp, ki, kd, il})
@@ -197,7 +194,7 @@ void MotionChips::loadFilter(int axis, double kp, double ki, double kd, double i
 }
 
 void MotionChips::loadStopErrorLimit(int axis, int counts) {
-    if (env_.board.demoMode) return;
+    if (env_.board.demoMode()) return;
     writeCommand(axis, lm629::kLoadErrorForStop);
     writeWord(axis, counts);
 }
@@ -220,6 +217,7 @@ void MotionChips::clearChipEvents(int axis) {
         if (status == 0x00 || status == 0x80) return;
         // A chip that keeps a flag up is left to the supervision rather than waited on forever.
         if (notAnswering(axis) || env_.clock.monotonicSeconds() - start > kSettleSeconds) return;
+        env_.clock.yieldBetweenPolls();
     }
 }
 
@@ -240,6 +238,7 @@ void MotionChips::resetEventsUntil(int axis, std::initializer_list<std::uint8_t>
         for (std::uint8_t s : settled)
             if (status == s) return;
         if (notAnswering(axis) || env_.clock.monotonicSeconds() - start > kSettleSeconds) return;
+        env_.clock.yieldBetweenPolls();
     }
 }
 
@@ -282,11 +281,11 @@ void MotionChips::reportChipNotAnswering(int axis) {
             "securely.\r\n\r\nInterface will run in demo mode until re-started.";
     }
     env_.log.logErrorBlock(lines);
-    env_.dialogs.showOperatorMessage(message, 0);
+    env_.dialogs.showMarkedMessage(message, MessageLevel::Notice);
 }
 
 bool MotionChips::resetAxisChip(int axis) {
-    if (!env_.board.demoMode) {
+    if (!env_.board.demoMode()) {
         const double start = env_.clock.monotonicSeconds();
         std::uint8_t status = 0;
         do {
@@ -299,7 +298,7 @@ bool MotionChips::resetAxisChip(int axis) {
                  env_.clock.monotonicSeconds() - start < kResetAnswerSeconds);
         if (status != 0x84 && status != 0xC4) {
             reportChipNotAnswering(axis);
-            env_.board.demoMode = true;
+            env_.board.enterDemoMode();
             return false;
         }
         resetEventsUntil(axis, {0x80, 0xC0});
@@ -311,16 +310,13 @@ bool MotionChips::resetAxisChip(int axis) {
 }
 
 bool MotionChips::rearmAxisChip(int axis) {
-    const double start = env_.clock.monotonicSeconds();
-    bool ready = false;
-    while (!(ready = (readStatus(axis) & lm629::kBusy) == 0) &&
-           env_.clock.monotonicSeconds() - start <= kRearmReadySeconds) {
-    }
+    const bool ready = pollUntil(env_.clock, kRearmReadySeconds,
+                                 [&] { return (readStatus(axis) & lm629::kBusy) == 0; });
     if (!ready) {
         env_.dialogs.showOperatorMessage(
             "Error communicating with controller.  Check the cables and make sure the controller "
             "power is on.",
-            0);
+            MessageLevel::Notice);
         return false;
     }
     motorOff(axis);
@@ -335,7 +331,7 @@ bool MotionChips::rearmAxisChip(int axis) {
 
 void MotionChips::initializeController(bool keepPositions, bool skipEnable) {
     io_.engageBrake();
-    env_.board.writePort(env_.board.boardBase + reg::kControl, 0);  // the shadow keeps its value
+    env_.board.blankControlRegister();
     env_.pause(0.05);
     silent_ = {};
     for (int axis = 0; axis < 4; ++axis) {
@@ -349,8 +345,10 @@ void MotionChips::initializeController(bool keepPositions, bool skipEnable) {
         }
         const bool answered = keepPositions ? rearmAxisChip(axis) : resetAxisChip(axis);
         if (!answered) {
-            env_.board.demoMode = true;
-            env_.mainWindow.timer("FirstCheckTimer").enabled = true;
+            env_.board.enterDemoMode();
+            env_.events.notifyDemoModeEntered("axis " + std::to_string(axis + 1) +
+                                              " controller not answering");
+            env_.events.notifyControllerInitialised();
             return;
         }
         loadFilter(axis);
@@ -360,7 +358,7 @@ void MotionChips::initializeController(bool keepPositions, bool skipEnable) {
         io_.enableAmplifiers();
         io_.releaseBrake();
     }
-    env_.mainWindow.timer("FirstCheckTimer").enabled = true;
+    env_.events.notifyControllerInitialised();
 }
 
 }  // namespace vantor

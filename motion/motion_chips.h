@@ -68,7 +68,7 @@ class MotionChips {
     static constexpr double kSilentChipSeconds = 0.5;
 
   private:
-    int statusPort(int axis) const { return env_.board.boardBase + 2 * axis; }
+    int statusPort(int axis) const { return env_.board.boardBase() + 2 * axis; }
     int dataPort(int axis) const { return statusPort(axis) + 1; }
     void writeCommand(int axis, std::uint8_t code);
     void writeByte(int axis, std::uint8_t byte);

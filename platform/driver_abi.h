@@ -41,6 +41,10 @@ std::int32_t dopts(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t 
 // Optional. A library that offers it supplies the program's monotonic time in seconds (the
 // simulated card in virtual time: every register access, dopts tick and clock read advances it).
 double vantorpnp_monotonic_seconds();
+// Optional, offered together with the clock. The program waits here between two polls of a wait:
+// the library lets `seconds` of the card's time pass (in virtual time at once, in real time by
+// sleeping) and serves what it serves from its entry points meanwhile.
+void vantorpnp_yield(double seconds);
 
 }  // extern "C"
 
@@ -48,6 +52,7 @@ namespace vantor {
 
 inline constexpr const char* kDriverLibraryFileName = "libvantorpnp.so";
 inline constexpr const char* kDriverClockSymbol = "vantorpnp_monotonic_seconds";
+inline constexpr const char* kDriverYieldSymbol = "vantorpnp_yield";
 inline constexpr int kDriverErrorBufferSize = 256;
 
 // Status bytes packed in the dopts result.

@@ -19,24 +19,4 @@ class AsyncInputState {
     virtual bool pointerInside(const std::string& controlName) = 0;
 };
 
-// For tests: keys and buttons held as the test says.
-class ScriptedInputState final : public AsyncInputState {
-  public:
-    bool shift = false;
-    bool ctrl = false;
-    bool escape = false;
-    bool leftButton = false;
-    bool rightButton = false;
-    std::string pointerOver;  // the control under the pointer
-
-    bool shiftHeld() override { return shift; }
-    bool ctrlHeld() override { return ctrl; }
-    bool escapeHeld() override { return escape; }
-    bool leftButtonHeld() override { return leftButton; }
-    bool rightButtonHeld() override { return rightButton; }
-    bool pointerInside(const std::string& controlName) override {
-        return pointerOver == controlName;
-    }
-};
-
 }  // namespace vantor

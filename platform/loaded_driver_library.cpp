@@ -12,15 +12,26 @@ namespace vantor {
 namespace {
 
 // Monotonic time from the card's own time base; the calendar stays the PC's.
+// The card's own yield lets the card run meanwhile; a library without one is read once (so it
+// serves what it serves from its calls) and the PC's clock sleeps.
 class LibraryClock final : public Clock {
   public:
-    explicit LibraryClock(double (*seconds)()) : seconds_(seconds) {}
+    LibraryClock(double (*seconds)(), void (*yield)(double)) : seconds_(seconds), yield_(yield) {}
     double monotonicSeconds() override { return seconds_(); }
-    CalendarTime localTime() override { return calendar_.localTime(); }
+    CalendarTime localTime() override { return system_.localTime(); }
+    void yieldBetweenPolls() override {
+        if (yield_ != nullptr) {
+            yield_(kPollYieldSeconds);
+            return;
+        }
+        seconds_();
+        system_.yieldBetweenPolls();
+    }
 
   private:
     double (*seconds_)();
-    SystemClock calendar_;
+    void (*yield_)(double);
+    SystemClock system_;
 };
 
 template <typename Function>
@@ -62,9 +73,12 @@ LoadedDriverLibrary::LoadedDriverLibrary(const std::filesystem::path& libraryFil
     }
     entry_ = e;
     double (*seconds)() = nullptr;
+    void (*yield)(double) = nullptr;
     std::string ignored;
-    if (bind(handle_, kDriverClockSymbol, seconds, ignored))
-        libraryClock_ = std::make_unique<LibraryClock>(seconds);
+    if (bind(handle_, kDriverClockSymbol, seconds, ignored)) {
+        if (!bind(handle_, kDriverYieldSymbol, yield, ignored)) yield = nullptr;
+        libraryClock_ = std::make_unique<LibraryClock>(seconds, yield);
+    }
 }
 
 LoadedDriverLibrary::~LoadedDriverLibrary() {

@@ -4,12 +4,18 @@
 
 namespace vantor {
 
+// The operator message box's three severities: a notice with OK only (button face), a question
+// (yellow) and an error (red, caption "ERROR").
+enum class MessageLevel { Notice, Question, Error };
+// The button chosen: "&Yes", "&No" (the notice's "OK"), "&Cancel".
+enum class MessageAnswer { Yes, No, Cancel };
+
 // What the operator message box shows. The shell decides the content (which buttons, whether
 // the text is enlarged, what is logged); the implementation only renders it and returns the
 // operator's choice.
 struct MessageBoxRequest {
     std::string text;  // line breaks are "\r\n"; the enlarging "~" marker is already removed
-    int level = 0;     // 0 notice (button face), 1 question (yellow), 2 error (red, "ERROR")
+    MessageLevel level = MessageLevel::Notice;
     bool enlarged = false;
     bool yesVisible = false;     // button 0, "&Yes"
     bool noVisible = true;       // button 1, "&No" or "OK" at level 0
@@ -52,9 +58,9 @@ class OperatorInterface {
   public:
     virtual ~OperatorInterface() = default;
 
-    // Modal operator message box; returns the chosen button: 0 Yes, 1 No or OK, 2 Cancel.
-    // Keys choose buttons too (Enter/Y, Escape/N, C), so a hidden button may be returned.
-    virtual int messageBox(const MessageBoxRequest& request) = 0;
+    // Modal operator message box; returns the chosen button. Keys choose buttons too
+    // (Enter/Y, Escape/N, C), so a hidden button may be returned.
+    virtual MessageAnswer messageBox(const MessageBoxRequest& request) = 0;
 
     // Modal numeric entry; returns the trimmed text after OK, an empty text after Cancel.
     virtual std::string numericEntry(const NumericEntryRequest& request) = 0;
@@ -72,6 +78,10 @@ class OperatorInterface {
     // Let the user interface handle pending events (repaint, button clicks, timers). Long loops
     // call this between polls of the controller.
     virtual void handlePendingEvents() = 0;
+
+    // Repaint the main window from its model now, without handling any input: for a status
+    // text an operation shows before a wait that must not take clicks or keys.
+    virtual void repaintMainWindow() = 0;
 };
 
 }  // namespace vantor

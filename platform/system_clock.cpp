@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace vantor {
 
@@ -16,6 +17,10 @@ CalendarTime SystemClock::localTime() {
     localtime_r(&now, &local);
     return CalendarTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                         local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+void SystemClock::yieldBetweenPolls() {
+    std::this_thread::sleep_for(std::chrono::duration<double>(kPollYieldSeconds));
 }
 
 }  // namespace vantor

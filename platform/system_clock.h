@@ -9,6 +9,8 @@ class SystemClock final : public Clock {
   public:
     double monotonicSeconds() override;
     CalendarTime localTime() override;
+    // Sleeps about a millisecond.
+    void yieldBetweenPolls() override;
 };
 
 }  // namespace vantor

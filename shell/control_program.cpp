@@ -11,69 +11,49 @@ ControlProgram::ControlProgram(PlatformServices services)
       log(platform.programFolder, platform.clock,
           [this] { return configStore.config.disableLogging; }),
       dialogs(platform.ui, log, run, mainWindow, identity),
+      serialLinks(configStore,
+                  SerialLinkEnvironment{platform.clock, dialogs, platform.openSerialPort, events}),
       board(platform.driver),
-      motionEnvironment{board,       configStore,      log,         dialogs,        run,
-                        mainWindow,  platform.clock,   platform.ui, platform.input, motionHooks,
-                        coordinates, platform.priority},
+      motionEnvironment{board,       configStore,       log,         dialogs,
+                        run,         platform.clock,    platform.ui, platform.input,
+                        coordinates, platform.priority, serialLinks, events},
       io(motionEnvironment),
       chips(motionEnvironment, io),
       motion(motionEnvironment, chips, io),
-      spindleCoolantSelectors(motionEnvironment, io),
       diagnostics(motionEnvironment, chips),
-      serialLinks(configStore, SerialLinkEnvironment{platform.clock, dialogs, mainWindow,
-                                                     platform.openSerialPort,
-                                                     [this] { shell.closeRequested = true; }}) {
+      spindleCoolantSelectors(mainWindow, io, configStore, log, dialogs) {
     if (!platform.openSerialPort)
         platform.openSerialPort = [folder = platform.programFolder](int comNumber) {
             return openComPort(folder, comNumber);
         };
-    connectMotion();
-    connectSerialLinks();
+    connectEvents();
 }
 
-// The shell reaches the motion controller through its hooks.
-void ControlProgram::connectMotion() {
-    hooks.homeSwitchActive = [this](int axis) { return io.homeSwitchActive(axis); };
-    hooks.initializeController = [this](bool keep, bool skipEnable) {
-        chips.initializeController(keep, skipEnable);
+// What the machine's subsystems report comes to the main window.
+void ControlProgram::connectEvents() {
+    events.controllerInitialised = [this] { mainWindow.timer(timers::kFirstCheck).enabled = true; };
+    events.demoModeEntered = [this](std::string_view reason) {
+        log.logEvent("demo mode: " + std::string(reason));
+        mainWindow.caption = mainWindowCaption(identity, "DEMO MODE");
     };
-    hooks.desiredPosition = [this](int axis) { return chips.desiredPosition(axis); };
-    hooks.workOrigin = [this](int axis) {
-        return coordinates.workOrigin[static_cast<std::size_t>(axis)];
+    events.statusText = [this](std::string_view text) {
+        ControlState& status = mainWindow[ctl::kStatusLine2];
+        if (!text.empty()) {
+            shell.statusBeforeWait = status.caption;
+            status.caption = std::string(text);
+        } else {
+            status.caption = shell.statusBeforeWait;
+        }
+        platform.ui.repaintMainWindow();  // seen at once, without taking any input
     };
-    hooks.readChipStatus = [this](int axis) { return static_cast<int>(chips.readStatus(axis)); };
-    hooks.reportControllerError = [this] { motion.reportControllerError(); };
-    hooks.controllerNotAnswering = [this] { return chips.anyNotAnswering(); };
-    hooks.powerDisabled = [this] { return !io.controllerPowered(); };
-    hooks.spindleOffNow = [this] { io.spindleOff(true); };
-    hooks.remoteStartPressed = [this] { return io.remoteStartPressed(); };
-    hooks.spindleOptionChosen = [this](int option) {
-        spindleCoolantSelectors.spindleChosen(option);
-    };
-    hooks.coolantOptionChosen = [this](int option) {
-        spindleCoolantSelectors.coolantChosen(option);
-    };
-    hooks.controllerEnabled = [this] { return motion.ensureControllerEnabled() == 0; };
+    events.questionRepeated = [this](int tries) { mainWindow.caption += std::to_string(tries); };
+    events.exitRequested = [this](ExitReason) { shell.closeRequested = true; };
 }
 
-// Start-up, exit and the spindle and coolant commands reach the serial devices through hooks.
-void ControlProgram::connectSerialLinks() {
-    hooks.toolchangerLinkUp = [this] { return serialLinks.toolchangerLinkUp(); };
-    hooks.openToolchangerLink = [this] {
-        serialLinks.openToolchangerLink();
-        return serialLinks.toolchangerLinkUp();
-    };
-    hooks.sendToToolchanger = [this](const std::string& command) {
-        serialLinks.sendToToolchanger(command);
-    };
-    hooks.ioControllerLinkUp = [this] { return serialLinks.ioControllerLinkUp(); };
-    hooks.openIoControllerLink = [this] {
-        serialLinks.openIoControllerLink();
-        return serialLinks.ioControllerLinkUp();
-    };
-    hooks.closeSerialLinks = [this] { serialLinks.closeAtExit(); };
-    motionHooks.toolchangerLinkUp = hooks.toolchangerLinkUp;
-    motionHooks.sendToToolchanger = hooks.sendToToolchanger;
+std::string mainWindowCaption(const AppIdentity& id, std::string_view status) {
+    return id.title + " v" + std::to_string(id.majorVersion) + "." +
+           std::to_string(id.minorVersion) + "    (BUILD# " + std::to_string(id.revision) + ")" +
+           std::string(20, ' ') + std::string(status);
 }
 
 AppIdentity builtIdentity() {

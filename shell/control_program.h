@@ -8,17 +8,16 @@
 #include "config/config_store.h"
 #include "core/app_identity.h"
 #include "core/event_log.h"
+#include "core/machine_events.h"
 #include "core/main_window_model.h"
 #include "core/operator_dialogs.h"
 #include "core/run_state.h"
 #include "motion/axis_motion.h"
 #include "motion/controller_board.h"
-#include "motion/diagnostics_page.h"
 #include "motion/machine_coordinates.h"
 #include "motion/machine_io.h"
 #include "motion/motion_chips.h"
 #include "motion/motion_environment.h"
-#include "motion/spindle_coolant_selectors.h"
 #include "platform/clock.h"
 #include "platform/driver_library.h"
 #include "platform/input_state.h"
@@ -26,9 +25,10 @@
 #include "platform/operator_interface.h"
 #include "platform/process_priority.h"
 #include "platform/serial_port.h"
+#include "serial/serial_links.h"
+#include "setup/diagnostics_page.h"
 #include "shell/command_line.h"
-#include "shell/subsystem_hooks.h"
-#include "toolchanger/serial_links.h"
+#include "shell/spindle_coolant_selectors.h"
 
 namespace vantor {
 
@@ -57,14 +57,20 @@ struct ShellState {
     bool autoHomePending = false;
     int firstCheckTicks = 0;
     bool keyJogRunning = false;
-    bool closeRequested = false;  // the main window is to close: the program ends
+    bool closeRequested = false;   // the main window is to close: the program ends
+    std::string statusBeforeWait;  // the status line an operation's wait text replaced
 };
 
 // The root of the running program: one object per owning module, built once by main (and
-// afresh by each test) with the platform it should use. Modules reach each other through it.
+// afresh by each test) with the platform it should use. Each subsystem is handed the objects
+// below it at construction and calls them directly; the only calls upward are the machine
+// events, which the root connects to the main window here. The members hold references to one
+// another, so the root never moves.
 class ControlProgram {
   public:
     explicit ControlProgram(PlatformServices services);
+    ControlProgram(const ControlProgram&) = delete;
+    ControlProgram& operator=(const ControlProgram&) = delete;
 
     PlatformServices platform;
     AppIdentity identity;
@@ -73,30 +79,35 @@ class ControlProgram {
     RunState run;
     MainWindowModel mainWindow;
     OperatorDialogs dialogs;
-    ControllerBoard board;
-    SubsystemHooks hooks;
     ShellState shell;
+    MachineEvents events;
 
-    // Motion controller: the card's chips, moves and supervision, inputs and outputs.
+    // The serial toolchanger controller and serial I/O controller.
+    SerialLinks serialLinks;
+
+    // Motion controller: the card, its chips, moves and supervision, inputs and outputs.
+    ControllerBoard board;
     MachineCoordinates coordinates;
-    MotionHooks motionHooks;
     MotionEnvironment motionEnvironment;
     MachineIo io;
     MotionChips chips;
     AxisMotion motion;
-    SpindleCoolantSelectors spindleCoolantSelectors;
+
+    // The setup dialog's pages.
     DiagnosticsPage diagnostics;
 
-    // Toolchanger: the links to the serial toolchanger controller and serial I/O controller.
-    SerialLinks serialLinks;
+    // The main window's own controls.
+    SpindleCoolantSelectors spindleCoolantSelectors;
 
     MachineConfig& config() { return configStore.config; }
     const std::filesystem::path& programFolder() const { return platform.programFolder; }
 
   private:
-    void connectMotion();
-    void connectSerialLinks();
+    void connectEvents();
 };
+
+// The main window's caption: title, version, build number, twenty blanks and a status text.
+std::string mainWindowCaption(const AppIdentity& identity, std::string_view status);
 
 // The program's version as built.
 AppIdentity builtIdentity();

@@ -46,8 +46,9 @@ struct ResizeAction {
 };
 
 // The main window's own behaviour: caption, configuration shown in the window, position
-// display, first check, keyboard map, resizing, the small handlers. Buttons owned by other
-// subsystems reach them through the program's hooks.
+// display, first check, keyboard map, resizing, the small handlers. Buttons and keys owned by
+// other subsystems call their objects in the program directly; a subsystem that is not built
+// yet has no button or key here.
 class MainWindowLogic {
   public:
     explicit MainWindowLogic(ControlProgram& program) : p_(program) {}
@@ -88,7 +89,6 @@ class MainWindowLogic {
     void tick(std::string_view timerName);
 
   private:
-    void pressJogButton(int button);
     void moveBar(int index, int delta);
 
     ControlProgram& p_;

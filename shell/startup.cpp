@@ -35,16 +35,16 @@ void applyOemBranding(ControlProgram& p) {
     p.shell.oemBranding = true;
     p.identity.title = kOemTitle;
     MainWindowModel& w = p.mainWindow;
-    ControlState& title = w["Label7"];
+    ControlState& title = w[ctl::kProgramTitle];
     title.caption = kOemTitle;
     title.designFontSize = title.fontSize = 10;
-    ControlState& percent = w["Label8"];
+    ControlState& percent = w[ctl::kProgressPercent];
     percent.designFontSize = percent.fontSize = 6;
 
     // The logo takes the left of the program panel; title and progress strip move right of it.
-    const ControlState& panel = w["Picture5"];
-    ControlState& logo = w["oemlogo"];
-    ControlState& strip = w["Picture6"];
+    const ControlState& panel = w[ctl::kProgramPanel];
+    ControlState& logo = w[ctl::kOemLogo];
+    ControlState& strip = w[ctl::kProgressStrip];
     const double formerLeft = title.current.left;
     logo.current.left = 0;
     logo.current.width = panel.current.width / 2 - 1.4 * formerLeft;
@@ -66,9 +66,9 @@ void decideOperatingMode(ControlProgram& p) {
         p.log.logEvent("forced demo mode");
     } else if (!fileInFolder(p, "demo.demo")) {
         if (p.config().plugAndPlay) {
-            const ControllerBoard::OpenResult opened = p.board.openPciBoard(p.config().baseAddress);
-            if (!opened.opened)
-                warn(p, "Failed to initialize PCI controller driver: " + opened.error +
+            const Outcome opened = p.board.openPciBoard(p.config().baseAddress);
+            if (opened.failed())
+                warn(p, "Failed to initialize PCI controller driver: " + opened.reason() +
                             "\r\n\r\nInterface will run in demo mode until restarted.");
         }
     } else {
@@ -82,57 +82,53 @@ void buildTablesAndBars(ControlProgram& p) {
     const bool metric = p.config().metricUnits;
     p.shell.speedTable = buildSpeedTable(metric);
     for (int index = 0; index < 3; ++index) {
-        ControlState& bar = w[indexed("HScroll1", index)];
+        ControlState& bar = w[ctl::kSpeedBars[index]];
         bar.min = 1;
         bar.max = kSpeedTableEntries;
     }
     if (metric) {
         // Room for the longer millimetre numbers.
-        w["Label4_1"].current.left = 120;
-        w["Label4_2"].current.left = 120;
-        w["Label5_1"].current.left = 1590;
-        w["Label5_2"].current.left = 1680;
+        w[ctl::kSpeedCaptions[1]].current.left = 120;
+        w[ctl::kSpeedCaptions[2]].current.left = 120;
+        w[ctl::kSpeedValues[1]].current.left = 1590;
+        w[ctl::kSpeedValues[2]].current.left = 1680;
     }
     p.shell.jogStepTable = buildJogStepTable(metric);
-    ControlState& stepBar = w["HScroll1_3"];
+    ControlState& stepBar = w[ctl::kSpeedBars[3]];
     stepBar.min = 0;
     stepBar.max = 15;
-    if (p.hooks.speedBarChanged) p.hooks.speedBarChanged(3);
 }
 
 // Step 25: axes standing on their home / limit switch.
 void checkLimitSwitches(ControlProgram& p) {
-    if (p.board.demoMode || !p.hooks.homeSwitchActive) return;
+    if (p.board.demoMode()) return;
     std::string lines;
     for (int axis = 0; axis < 4; ++axis) {
         const auto i = static_cast<std::size_t>(axis);
         if (p.config().axisScale[i] == 0 || p.config().rotaryAxis[i]) continue;
-        if (p.hooks.homeSwitchActive(axis))
+        if (p.io.homeSwitchActive(axis))
             lines += "M" + std::to_string(axis + 1) + " IS AT THE END OF TRAVEL.  (" +
                      std::string(1, p.configStore.axes.axisLetters[i]) + " AXIS)\r\n";
     }
     if (lines.empty()) return;
     p.log.logErrorBlock(lines);
-    p.dialogs.showOperatorMessage("~" + lines, 0);
+    p.dialogs.showOperatorMessage(lines, MessageLevel::Notice, MessageStyle::EnlargedUnlogged);
 }
 
 void openSerialDevices(ControlProgram& p) {
     const MachineConfig& c = p.config();
-    const SubsystemHooks& h = p.hooks;
-    if (c.serialToolchanger && h.openToolchangerLink &&
-        !(h.toolchangerLinkUp && h.toolchangerLinkUp())) {
-        h.openToolchangerLink();
-        if (h.toolchangerLinkUp && h.toolchangerLinkUp() && h.sendToToolchanger) {
+    SerialLinks& links = p.serialLinks;
+    if (c.serialToolchanger && !links.toolchangerLinkUp()) {
+        links.openToolchangerLink();
+        if (links.toolchangerLinkUp()) {
             const std::string speed = formatShortest(c.carouselSpeed);
             const std::string accel = formatShortest(c.carouselAccel);
-            h.sendToToolchanger("velload," + speed + ";");
-            h.sendToToolchanger("accload," + accel + ";");
-            h.sendToToolchanger("homeparams," + accel + "," + speed + ",50000;");
+            links.sendToToolchanger("velload," + speed + ";");
+            links.sendToToolchanger("accload," + accel + ";");
+            links.sendToToolchanger("homeparams," + accel + "," + speed + ",50000;");
         }
     }
-    if (c.serialIoController && h.openIoControllerLink &&
-        !(h.ioControllerLinkUp && h.ioControllerLinkUp()))
-        h.openIoControllerLink();
+    if (c.serialIoController && !links.ioControllerLinkUp()) links.openIoControllerLink();
 }
 
 }  // namespace
@@ -170,13 +166,11 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
         return StartupOutcome::EndProgram;
     }
 
-    // 3
-    if (p.hooks.loadScanSettings) p.hooks.loadScanSettings();
+    // 3: the scan settings join with the scanning subsystem.
 
-    // 5-7
+    // 5-7 (the board is in demo mode until the mode decision)
     p.configStore.convertLegacyConfig();
-    w["HScroll2"].value = 89;
-    p.board.demoMode = true;
+    w[ctl::kFeedOverrideBar].value = 89;
     p.mainWindow.formLoading = true;
     p.configStore.loadConfig();
 
@@ -199,10 +193,11 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
     // 13-14
     decideOperatingMode(p);
     for (int i = 0; i < 3; ++i) {
-        w[indexed("Option2", i)].background = w["Picture2"].background;
-        w[indexed("Option1", i)].background = w["Picture2"].background;
+        w[ctl::kSpindleOptions[i]].background = w[ctl::kSpindleCoolantPanel].background;
+        w[ctl::kCoolantOptions[i]].background = w[ctl::kSpindleCoolantPanel].background;
     }
-    w["Option3_0"].background = w["Option3_1"].background = w["Picture9"].background;
+    w[ctl::kJogModeOptions[0]].background = w[ctl::kJogModeOptions[1]].background =
+        w[ctl::kJogSettingsPanel].background;
 
     // 15-18
     buildTablesAndBars(p);
@@ -214,34 +209,27 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
     const bool spindleAuto = p.config().spindle.mode == 2;
     const int spindleOption = spindleAuto ? 2 : 0;
     for (int i = 0; i < 3; ++i) {
-        w[indexed("Option2", i)].checked = i == spindleOption;
-        w[indexed("Option1", i)].checked = i == 2;
+        w[ctl::kSpindleOptions[i]].checked = i == spindleOption;
+        w[ctl::kCoolantOptions[i]].checked = i == 2;
     }
-    if (p.hooks.spindleOptionChosen) p.hooks.spindleOptionChosen(spindleOption);
-    if (p.hooks.coolantOptionChosen) p.hooks.coolantOptionChosen(2);
+    p.spindleCoolantSelectors.spindleChosen(spindleOption);
+    p.spindleCoolantSelectors.coolantChosen(2);
     logic.sta("");
 
-    // 22-24
-    if (p.hooks.releaseTravelLimits) p.hooks.releaseTravelLimits();
-    p.board.controlOutputs = 2;
-    bool originRestored = false;
-    if (p.config().restoreOriginOnStart && p.hooks.restoreOrigin)
-        originRestored = p.hooks.restoreOrigin();
+    // 22-24: the travel limits and the origin restore join with homing and the recovery file.
+    p.board.presetControlShadow(reg::kEnableConstant);
+    const bool originRestored = false;
 
     // 25-28
     checkLimitSwitches(p);
     if (p.config().plotsEnabled) {
         p.dialogs.showOperatorMessage(
-            "~WARNING\r\n\r\nThe 'Plots' option is enabled\r\nin Setup / Advanced / Software "
+            "WARNING\r\n\r\nThe 'Plots' option is enabled\r\nin Setup / Advanced / Software "
             "Switches.\r\n\r\nDisable this option before running the machine!",
-            0);
+            MessageLevel::Notice, MessageStyle::EnlargedUnlogged);
         p.log.logEvent("plots active");
     }
-    if (p.hooks.initializeController) p.hooks.initializeController(originRestored, false);
-    if (originRestored) {
-        p.log.logEvent("origin recovered");
-        if (p.hooks.takeOverRecoveredOrigin) p.hooks.takeOverRecoveredOrigin();
-    }
+    p.chips.initializeController(originRestored, false);
     p.board.setToolOutputs(0);
     ui.handlePendingEvents();
 
@@ -251,20 +239,19 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
         if (line.needsUsage()) {
             plainMessage(p, kCommandLineUsage);
         } else {
-            w["Label7"].caption = line.programFile;
-            w["Label7"].tag = line.programFile;
-            w.timer("commandline").enabled = true;
+            w[ctl::kProgramTitle].caption = line.programFile;
+            w[ctl::kProgramTitle].tag = line.programFile;
+            w.timer(timers::kCommandLine).enabled = true;
         }
     }
     p.shell.autoHomePending = false;
     if (p.config().autoHomeSoftLimits) {
         p.shell.autoHomePending = true;
-        w.timer("commandline").enabled = true;
+        w.timer(timers::kCommandLine).enabled = true;
     }
 
-    // 31-34
-    w.timer("PositionUpdateTimer").enabled = true;
-    if (p.hooks.initJoystick) p.hooks.initJoystick();
+    // 31-34 (the joystick joins with manual control)
+    w.timer(timers::kPositionUpdate).enabled = true;
     openSerialDevices(p);
 
     // 35

@@ -91,4 +91,9 @@ double vantorpnp_monotonic_seconds() {
     return library().session.monotonicSeconds();
 }
 
+void vantorpnp_yield(double seconds) {
+    std::lock_guard lock(library().mutex);
+    library().session.yieldFor(seconds);
+}
+
 }  // extern "C"

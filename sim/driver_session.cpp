@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -187,6 +189,16 @@ std::int32_t DriverSession::doPoints(const std::array<std::int32_t, 4>& targets)
     const std::int32_t status = card_->doPoints(targets);
     afterCall();
     return status;
+}
+
+void DriverSession::yieldFor(double seconds) {
+    const double bounded = std::clamp(std::isfinite(seconds) ? seconds : 0.0, 0.0, 0.1);
+    if (!card_) {
+        timebase_->waitUntil(timebase_->now() + fromSeconds(bounded));
+        return;
+    }
+    card_->runFor(bounded);
+    afterCall();
 }
 
 double DriverSession::monotonicSeconds() {

@@ -63,6 +63,10 @@ class DriverSession {
     std::int32_t doPoints(const std::array<std::int32_t, 4>& targets);
     // Works whether or not the card is open: the program takes all its time from here.
     double monotonicSeconds();
+    // The program gives the processor away: `seconds` of the card's time pass (at once in
+    // virtual time, sleeping in real time), then waiting serial bytes and control commands are
+    // served. Like the clock, it works whether or not the card is open.
+    void yieldFor(double seconds);
 
     SimulatedCard* card() { return card_.get(); }
     bool virtualTime() const { return timebase_->isVirtual(); }

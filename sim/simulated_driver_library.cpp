@@ -1,6 +1,5 @@
 #include "sim/simulated_driver_library.h"
 
-#include "platform/virtual_clock.h"
 #include "sim/timebase.h"
 
 namespace vantor::sim {
@@ -12,6 +11,10 @@ SimulatedDriverLibrary::SimulatedDriverLibrary(MachineDescription machine, Calen
 
 CalendarTime SimulatedDriverLibrary::CardClock::localTime() {
     return addSeconds(start_, card_.monotonicSeconds());
+}
+
+void SimulatedDriverLibrary::CardClock::yieldBetweenPolls() {
+    card_.runFor(kPollYieldSeconds);
 }
 
 std::int16_t SimulatedDriverLibrary::setupZIZEROVI() {

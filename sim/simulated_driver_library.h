@@ -41,6 +41,8 @@ class SimulatedDriverLibrary final : public DriverLibrary {
         CardClock(SimulatedCard& card, CalendarTime start) : card_(card), start_(start) {}
         double monotonicSeconds() override { return card_.monotonicSeconds(); }
         CalendarTime localTime() override;
+        // A millisecond of the card's time passes at once.
+        void yieldBetweenPolls() override;
 
       private:
         SimulatedCard& card_;

@@ -21,11 +21,20 @@ QRect pixels(const Rect& r) {
         static_cast<int>(r.width / kTwipsPerPixel), static_cast<int>(r.height / kTwipsPerPixel));
 }
 
-QColor levelColour(int level) {
-    if (level == 1) return toColor(kYellow);
-    if (level == 2) return toColor(kRed);
+QColor levelColour(MessageLevel level) {
+    switch (level) {
+        case MessageLevel::Question:
+            return toColor(kYellow);
+        case MessageLevel::Error:
+            return toColor(kRed);
+        case MessageLevel::Notice:
+            break;
+    }
     return toColor(kButtonFace);
 }
+
+constexpr MessageAnswer kButtonAnswers[] = {MessageAnswer::Yes, MessageAnswer::No,
+                                            MessageAnswer::Cancel};
 
 }  // namespace
 
@@ -58,7 +67,8 @@ ErrorForm::ErrorForm(const MessageBoxRequest& request, QWidget* parent)
     font.setBold(true);
     label_->setFont(font);
 
-    const char* captions[] = {"&Yes", request.level == 0 ? "OK" : "&No", "&Cancel"};
+    const char* captions[] = {"&Yes", request.level == MessageLevel::Notice ? "OK" : "&No",
+                              "&Cancel"};
     const bool visible[] = {request.yesVisible, request.noVisible, request.cancelVisible};
     for (int i = 0; i < 3; ++i) {
         auto* button = new QPushButton(captions[i], panel_);
@@ -77,7 +87,7 @@ bool ErrorForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         for (int i = 0; i < 3; ++i) {
             if (watched == buttons_[i]) {
-                choose(i);
+                choose(kButtonAnswers[i]);
                 return true;
             }
         }
@@ -103,8 +113,8 @@ void ErrorForm::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void ErrorForm::choose(int index) {
-    choice_ = index;
+void ErrorForm::choose(MessageAnswer answer) {
+    choice_ = answer;
     accept();
 }
 

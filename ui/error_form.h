@@ -17,21 +17,21 @@ class ErrorForm : public QDialog {
     Q_OBJECT
   public:
     ErrorForm(const MessageBoxRequest& request, QWidget* parent);
-    int choice() const { return choice_; }
+    MessageAnswer choice() const { return choice_; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void choose(int index);
+    void choose(MessageAnswer answer);
     void flash();
 
     MessageBoxRequest request_;
     QFrame* panel_;
     QLabel* label_;
     QPushButton* buttons_[3];
-    int choice_ = 1;  // closing it any other way counts as OK / No
+    MessageAnswer choice_ = MessageAnswer::No;  // closing it any other way counts as OK / No
 };
 
 }  // namespace vantor::ui

@@ -110,7 +110,7 @@ Form1::Form1(ControlProgram& program, MainWindowLogic& logic)
     resize(static_cast<int>(kMainDesignWidth / kTwipsPerPixel),
            static_cast<int>(kMainDesignHeight / kTwipsPerPixel));
     widgets_.build();
-    if (QWidget* positions = widgets_.widget("Picture7"))
+    if (QWidget* positions = widgets_.widget(std::string(ctl::kPositionsPanel)))
         positions->setFocusPolicy(Qt::StrongFocus);
     for (const TimerState& t : program.mainWindow.timers) {
         auto* timer = new QTimer(this);
@@ -123,10 +123,9 @@ Form1::Form1(ControlProgram& program, MainWindowLogic& logic)
         timers_[t.name] = timer;
     }
     connectControls();
-    if (auto* closeMark = widgets_.as<QLabel>("Image1"))
+    if (auto* closeMark = widgets_.as<QLabel>(std::string(ctl::kCloseMark)))
         closeMark->setPixmap(closeMarkPicture(closeMark->size()));
     qApp->installEventFilter(this);
-    titleSeen_ = program.mainWindow["Label7"].caption;
     sync();
 }
 
@@ -155,50 +154,30 @@ void Form1::showAtStart() {
 
 void Form1::connectControls() {
     MainWindowModel& m = program_.mainWindow;
-    SubsystemHooks& hooks = program_.hooks;
-    auto onClick = [this](const char* name, std::function<void()> action) {
-        if (auto* button = widgets_.as<QAbstractButton>(name))
-            connect(button, &QAbstractButton::clicked, this, [this, action] {
-                action();
-                sync();
-            });
-    };
-    auto call = [](const std::function<void()>& hook) {
-        if (hook) hook();
-    };
-    onClick("Command1", [&hooks, call] { call(hooks.homeButton); });
-    onClick("Command6", [&hooks, call] { call(hooks.zeroButton); });
-    onClick("Command10", [&hooks, call] { call(hooks.gotoButton); });
-    onClick("Command3", [&hooks, call] { call(hooks.pressStart); });
-    onClick("Command5", [&hooks, call] { call(hooks.preview); });
-    onClick("barButton_5", [&hooks, call] { call(hooks.fileopen); });
-    onClick("barButton_6", [&hooks, call] { call(hooks.setupwindow); });
-
-    for (int i = 0; i < 9; ++i) {
-        if (auto* button = widgets_.as<QAbstractButton>(indexed("command2", i)))
-            connect(button, &QAbstractButton::pressed, this, [this, i] {
-                if (program_.hooks.jogButtonPressed) program_.hooks.jogButtonPressed(i);
-                sync();
-            });
-    }
     for (int i = 0; i < 3; ++i) {
-        if (auto* option = widgets_.as<QAbstractButton>(indexed("Option2", i)))
-            connect(option, &QAbstractButton::pressed, this, [this, &m, i] {
-                for (int j = 0; j < 3; ++j)
-                    m[indexed("Option2", j)].checked = i == j;
-                if (program_.hooks.spindleOptionChosen) program_.hooks.spindleOptionChosen(i);
+        if (auto* option = widgets_.as<QAbstractButton>(ctl::kSpindleOptions[i])) {
+            connect(option, &QAbstractButton::pressed, this, [this, i] {
+                program_.spindleCoolantSelectors.spindleChosen(i);
                 sync();
             });
-        if (auto* option = widgets_.as<QAbstractButton>(indexed("Option1", i)))
-            connect(option, &QAbstractButton::pressed, this, [this, &m, i] {
-                for (int j = 0; j < 3; ++j)
-                    m[indexed("Option1", j)].checked = i == j;
-                if (program_.hooks.coolantOptionChosen) program_.hooks.coolantOptionChosen(i);
+            connect(option, &QAbstractButton::released, this, [this] {
+                program_.spindleCoolantSelectors.mouseReleased();
                 sync();
             });
+        }
+        if (auto* option = widgets_.as<QAbstractButton>(ctl::kCoolantOptions[i])) {
+            connect(option, &QAbstractButton::pressed, this, [this, i] {
+                program_.spindleCoolantSelectors.coolantChosen(i);
+                sync();
+            });
+            connect(option, &QAbstractButton::released, this, [this] {
+                program_.spindleCoolantSelectors.mouseReleased();
+                sync();
+            });
+        }
     }
     for (int i = 0; i < 2; ++i) {
-        if (auto* option = widgets_.as<QAbstractButton>(indexed("Option3", i))) {
+        if (auto* option = widgets_.as<QAbstractButton>(ctl::kJogModeOptions[i])) {
             connect(option, &QAbstractButton::pressed, this, [this, i] {
                 logic_.selectJogMode(i == 0);
                 sync();
@@ -210,28 +189,23 @@ void Form1::connectControls() {
         }
     }
     for (int i = 0; i < 4; ++i) {
-        if (auto* bar = widgets_.as<QScrollBar>(indexed("HScroll1", i)))
+        if (auto* bar = widgets_.as<QScrollBar>(ctl::kSpeedBars[i]))
             connect(bar, &QScrollBar::valueChanged, this, [this, &m, i](int value) {
-                m[indexed("HScroll1", i)].value = value;
-                if (program_.hooks.speedBarChanged) program_.hooks.speedBarChanged(i);
+                m[ctl::kSpeedBars[i]].value = value;
                 sync();
             });
     }
-    if (auto* bar = widgets_.as<QScrollBar>("HScroll2"))
+    if (auto* bar = widgets_.as<QScrollBar>(std::string(ctl::kFeedOverrideBar)))
         connect(bar, &QScrollBar::valueChanged, this, [this, &m](int value) {
-            m["HScroll2"].value = value;
+            m[ctl::kFeedOverrideBar].value = value;
             sync();
         });
-    presetHints_ = {widgets_.widget("LabelF_5"), widgets_.widget("LabelF_6")};
-    closeMark_ = widgets_.widget("Image1");
+    presetHints_ = {widgets_.widget(ctl::kKeyHints[5]), widgets_.widget(ctl::kKeyHints[6])};
+    closeMark_ = widgets_.widget(std::string(ctl::kCloseMark));
 }
 
 void Form1::sync() {
     MainWindowModel& m = program_.mainWindow;
-    if (m["Label7"].caption != titleSeen_) {
-        titleSeen_ = m["Label7"].caption;
-        if (program_.hooks.programTitleChanged) program_.hooks.programTitleChanged();
-    }
     widgets_.sync();
     const QString caption = QString::fromStdString(m.caption);
     if (windowTitle() != caption) setWindowTitle(caption);
@@ -243,7 +217,8 @@ void Form1::sync() {
     }
     if (m.focusRequests != focusRequestsSeen_) {
         focusRequestsSeen_ = m.focusRequests;
-        if (QWidget* positions = widgets_.widget("Picture7")) positions->setFocus();
+        if (QWidget* positions = widgets_.widget(std::string(ctl::kPositionsPanel)))
+            positions->setFocus();
     }
     if (program_.shell.closeRequested && !closing_) {
         closing_ = true;
@@ -290,8 +265,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 void Form1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    for (const char* panel : kWorkPanels)
-        if (QWidget* w = widgets_.widget(panel)) w->hide();
+    for (std::string_view panel : kWorkPanels)
+        if (QWidget* w = widgets_.widget(std::string(panel))) w->hide();
     logic_.onResize(width() * kTwipsPerPixel, height() * kTwipsPerPixel, false);
     sync();
 }

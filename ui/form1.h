@@ -46,7 +46,6 @@ class Form1 : public QWidget {
     std::array<const QObject*, 2> presetHints_{};  // the F5 and F6 key hints
     const QObject* closeMark_ = nullptr;
     int focusRequestsSeen_ = 0;
-    std::string titleSeen_;
     bool closing_ = false;
 };
 

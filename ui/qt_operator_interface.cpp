@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include "ui/about.h"
@@ -11,6 +12,11 @@
 #include "ui/input_form.h"
 
 namespace vantor::ui {
+
+namespace {
+// Often enough for the card to answer its control socket and serial terminals promptly.
+constexpr int kClockServiceIntervalMs = 20;
+}  // namespace
 
 QtOperatorInterface::QtOperatorInterface() = default;
 QtOperatorInterface::~QtOperatorInterface() = default;
@@ -22,7 +28,16 @@ void QtOperatorInterface::attachMainWindow(QWidget* window, std::function<QSizeF
     sync_ = std::move(sync);
 }
 
-int QtOperatorInterface::messageBox(const MessageBoxRequest& request) {
+void QtOperatorInterface::keepClockServed(Clock& clock) {
+    // A timer of the application's thread fires in every event loop, a modal dialog's included.
+    if (clockService_ == nullptr) clockService_ = new QTimer(qApp);
+    clockService_->disconnect();
+    QObject::connect(clockService_, &QTimer::timeout, clockService_,
+                     [&clock] { clock.monotonicSeconds(); });
+    clockService_->start(kClockServiceIntervalMs);
+}
+
+MessageAnswer QtOperatorInterface::messageBox(const MessageBoxRequest& request) {
     if (sync_) sync_();
     ErrorForm form(request, mainWindow_);
     form.exec();
@@ -117,6 +132,11 @@ void QtOperatorInterface::handlePendingEvents() {
     if (sync_) sync_();
     if (splash_) splash_->repaint();
     QCoreApplication::processEvents();
+}
+
+void QtOperatorInterface::repaintMainWindow() {
+    if (sync_) sync_();
+    if (mainWindow_) mainWindow_->repaint();
 }
 
 }  // namespace vantor::ui

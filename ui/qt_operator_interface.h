@@ -5,8 +5,10 @@
 #include <functional>
 #include <memory>
 
+#include "platform/clock.h"
 #include "platform/operator_interface.h"
 
+class QTimer;
 class QWidget;
 
 namespace vantor::ui {
@@ -25,19 +27,25 @@ class QtOperatorInterface final : public OperatorInterface {
     void attachMainWindow(QWidget* window, std::function<QSizeF()> scale,
                           std::function<void()> sync);
 
-    int messageBox(const MessageBoxRequest& request) override;
+    // Keeps `clock` read while the program waits for the operator (in a dialog or idle in the
+    // event loop): the card's clock serves the simulated card from those reads.
+    void keepClockServed(Clock& clock);
+
+    MessageAnswer messageBox(const MessageBoxRequest& request) override;
     std::string numericEntry(const NumericEntryRequest& request) override;
     SystemAnswer systemMessageBox(const SystemMessageRequest& request) override;
     int chooseMachinePreset() override;
     void showSplash(const SplashContent& content) override;
     void closeSplash() override;
     void handlePendingEvents() override;
+    void repaintMainWindow() override;
 
   private:
     QPointer<QWidget> mainWindow_;
     std::function<QSizeF()> scale_;
     std::function<void()> sync_;
     std::unique_ptr<About> splash_;
+    QTimer* clockService_ = nullptr;
 };
 
 }  // namespace vantor::ui

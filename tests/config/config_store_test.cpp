@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "config/config_record.h"
-#include "platform/scripted_operator.h"
-#include "platform/virtual_clock.h"
+#include "testing/scripted_operator.h"
+#include "testing/virtual_clock.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 

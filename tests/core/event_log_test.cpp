@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/virtual_clock.h"
+#include "testing/virtual_clock.h"
 #include "tests/support/temp_folder.h"
 
 namespace vantor {

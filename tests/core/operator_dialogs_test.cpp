@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scripted_operator.h"
-#include "platform/virtual_clock.h"
+#include "testing/scripted_operator.h"
+#include "testing/virtual_clock.h"
 #include "tests/support/temp_folder.h"
 
 namespace vantor {
@@ -20,31 +20,33 @@ class OperatorDialogsTest : public ::testing::Test {
     AppIdentity identity;
     OperatorDialogs dialogs{op, log, run, window, identity};
 
-    const MessageBoxRequest& lastBox() const { return op.shown().back().messageBox; }
+    const MessageBoxRequest& lastBox() const { return op.shown().back().messageBox(); }
     std::string logText() const { return test::readText(folder / "log.dat"); }
 };
 
 TEST_F(OperatorDialogsTest, ButtonsAndCaptionFollowLevelRunAndToolChange) {
+    using L = MessageLevel;
     struct Case {
-        int level;
-        std::string startTag;
+        L level;
+        RunPhase phase;
         bool toolChange;
         bool yes, cancel;
         std::string caption;
     };
     const Case cases[] = {
-        {0, "", false, false, false, "Vantor Zephrinax"},
-        {1, "", false, true, true, "Vantor Zephrinax"},
-        {2, "", false, true, true, "ERROR"},
-        {2, "PAUSE", false, false, true, "ERROR"},  // an error during a run: no "Yes"
-        {1, "PAUSE", false, true, true, "Vantor Zephrinax"},
-        {1, "", true, false, true, "Vantor Zephrinax"},  // never "Yes" during a tool change
+        {L::Notice, RunPhase::Idle, false, false, false, "Vantor Zephrinax"},
+        {L::Question, RunPhase::Idle, false, true, true, "Vantor Zephrinax"},
+        {L::Error, RunPhase::Idle, false, true, true, "ERROR"},
+        {L::Error, RunPhase::Running, false, false, true, "ERROR"},  // during a run: no "Yes"
+        {L::Error, RunPhase::Paused, false, true, true, "ERROR"},
+        {L::Question, RunPhase::Running, false, true, true, "Vantor Zephrinax"},
+        {L::Question, RunPhase::Idle, true, false, true, "Vantor Zephrinax"},  // tool change
     };
     for (const Case& c : cases) {
-        window["Command3"].tag = c.startTag;
+        run.phase = c.phase;
         run.toolChangeInProgress = c.toolChange;
-        dialogs.showOperatorMessage("~x", c.level);
-        SCOPED_TRACE(c.level);
+        dialogs.showMarkedMessage("~x", c.level);
+        SCOPED_TRACE(static_cast<int>(c.level));
         EXPECT_EQ(lastBox().yesVisible, c.yes);
         EXPECT_TRUE(lastBox().noVisible);
         EXPECT_EQ(lastBox().cancelVisible, c.cancel);
@@ -54,26 +56,34 @@ TEST_F(OperatorDialogsTest, ButtonsAndCaptionFollowLevelRunAndToolChange) {
 }
 
 TEST_F(OperatorDialogsTest, MessagesAreLoggedUnlessMarkedAndStopARun) {
-    op.answerMessageBox(2);
-    EXPECT_EQ(dialogs.showOperatorMessage("M1 POSITION ERROR.\r\nSecond", 2), 2);
+    op.answerMessageBox(MessageAnswer::Cancel);
+    EXPECT_EQ(dialogs.showOperatorMessage("M1 POSITION ERROR.\r\nSecond", MessageLevel::Error),
+              MessageAnswer::Cancel);
     EXPECT_EQ(logText(),
               "03-05-2003 14:07:09 ERROR:\r\nM1 POSITION ERROR.\r\nSecond\r\n\r\n"
               "03-05-2003 14:07:09 END ERROR\r\n");
     EXPECT_FALSE(run.stopRequested);
 
-    dialogs.showOperatorMessage("~BIG\r\nTEXT", 0);
+    dialogs.showMarkedMessage("~BIG\r\nTEXT", MessageLevel::Notice);
     EXPECT_EQ(lastBox().text, "BIG\r\nTEXT");
     EXPECT_TRUE(lastBox().enlarged);
     EXPECT_EQ(lastBox().lineBreaks, 1);
     EXPECT_EQ(logText().find("BIG"), std::string::npos);
 
-    window["Command3"].tag = "PAUSE";
-    dialogs.showOperatorMessage("~during a run", 0);
+    dialogs.showOperatorMessage("MORE", MessageLevel::Notice, MessageStyle::EnlargedUnlogged);
+    EXPECT_TRUE(lastBox().enlarged);
+    EXPECT_EQ(logText().find("MORE"), std::string::npos);
+
+    run.phase = RunPhase::Running;
+    dialogs.showMarkedMessage("~during a run", MessageLevel::Notice);
     EXPECT_TRUE(run.stopRequested);
     run.stopRequested = false;
-    window["Command3"].tag = "START";
+    run.phase = RunPhase::Paused;  // waiting for Resume: a message does not stop it
+    dialogs.showMarkedMessage("~while paused", MessageLevel::Notice);
+    EXPECT_FALSE(run.stopRequested);
+    run.phase = RunPhase::Idle;
     run.toolChangeInProgress = true;
-    dialogs.showOperatorMessage("~during a tool change", 1);
+    dialogs.showMarkedMessage("~during a tool change", MessageLevel::Question);
     EXPECT_TRUE(run.stopRequested);
 }
 
@@ -100,16 +110,17 @@ TEST(MessageBoxKeys, EnterYEscapeNAndC) {
         DialogKey key;
         char letter;
         bool yesVisible;
-        std::optional<int> choice;
+        std::optional<MessageAnswer> choice;
     };
+    using A = MessageAnswer;
     const Case cases[] = {
-        {DialogKey::Enter, 0, true, 0},
-        {DialogKey::Enter, 0, false, 1},  // level 0: OK
-        {DialogKey::Other, 'y', true, 0},
-        {DialogKey::Other, 'Y', false, 1},
-        {DialogKey::Escape, 0, true, 1},
-        {DialogKey::Other, 'n', true, 1},
-        {DialogKey::Other, 'c', false, 2},  // Cancel although no Cancel button is shown
+        {DialogKey::Enter, 0, true, A::Yes},
+        {DialogKey::Enter, 0, false, A::No},  // a notice: OK
+        {DialogKey::Other, 'y', true, A::Yes},
+        {DialogKey::Other, 'Y', false, A::No},
+        {DialogKey::Escape, 0, true, A::No},
+        {DialogKey::Other, 'n', true, A::No},
+        {DialogKey::Other, 'c', false, A::Cancel},  // Cancel although no Cancel button is shown
         {DialogKey::Other, 'q', true, std::nullopt},
     };
     for (const Case& c : cases)
@@ -138,7 +149,7 @@ TEST_F(OperatorDialogsTest, NumericEntryKeepsDigitsAndPointAndFormatsSpeedLabels
     for (const Case& c : cases) {
         op.answerNumericEntry(c.typed);
         dialogs.askNumber({.tag = c.tag});
-        EXPECT_EQ(window[indexed("Label5", c.tag[0] - '0')].caption, c.label) << c.typed;
+        EXPECT_EQ(window[ctl::kSpeedValues[c.tag[0] - '0']].caption, c.label) << c.typed;
     }
     EXPECT_EQ(dialogs.askNumber({.tag = "0"}), "");  // Cancel: empty result, label unchanged
     EXPECT_EQ(window["Label5_0"].caption, "150");

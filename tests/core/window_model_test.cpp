@@ -35,3 +35,33 @@ TEST(MainWindowModel, EveryControlLiesInsideItsContainer) {
 
 }  // namespace
 }  // namespace vantor
+
+namespace vantor {
+namespace {
+
+// Logic names the main window's controls only through the constants of main_window_controls.h:
+// each of them must be a control of the model, or the first path that uses it would throw.
+TEST(MainWindowControls, EveryNamedControlAndTimerExistsInTheModel) {
+    MainWindowModel model;
+    for (std::string_view name : ctl::kAllSingleControls)
+        EXPECT_TRUE(model.has(name)) << name;
+    for (const ControlArray& array : ctl::kAllDenseArrays)
+        for (int i = array.first; i <= array.last; ++i)
+            EXPECT_TRUE(model.has(array[i])) << array[i];
+    for (int i : ctl::kViewButtonIndexes)
+        EXPECT_TRUE(model.has(ctl::kViewButtons[i])) << i;
+    for (std::string_view panel : kWorkPanels)
+        EXPECT_TRUE(model.has(panel)) << panel;
+    for (std::string_view name : timers::kAll)
+        EXPECT_NO_THROW(model.timer(name)) << name;
+    EXPECT_FALSE(model.has("Command11"));  // the names of before are gone
+    EXPECT_EQ(model[ctl::kScanButton].caption, "3D SCAN");
+    EXPECT_EQ(model[ctl::kTraceButton].caption, "2D TRACE");
+    EXPECT_EQ(model[ctl::kSideStopButton].caption, "Stop");
+    EXPECT_EQ(model[ctl::kSidePauseButton].caption, "Pause");
+    EXPECT_EQ(model[ctl::kViewButtons[0]].caption, "Top View");
+    EXPECT_EQ(model[ctl::kViewButtons[12]].caption, "Zoom &Out");
+}
+
+}  // namespace
+}  // namespace vantor

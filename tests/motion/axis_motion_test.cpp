@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "testing/recording_process_priority.h"
 #include "tests/motion/motion_fixture.h"
 
 namespace vantor {
@@ -76,7 +77,7 @@ TEST_F(AxisMotionTest, MoveOfNoLengthSendsNothingAndMakesOneSupervisionPass) {
 }
 
 struct ReEnableCase {
-    int answer;
+    MessageAnswer answer;
     const char* logLine;
     bool enableOutputsAfter;
 };
@@ -89,7 +90,10 @@ TEST_P(EscapeDuringMove, AsksToReEnableAndActsOnTheAnswer) {
     writeConfig();
     ControlProgram& p = started();
     bool exited = false;
-    p.motionHooks.runExitSequence = [&] { exited = true; };
+    p.events.exitRequested = [&](ExitReason reason) {
+        EXPECT_EQ(reason, ExitReason::ControllerErrorCancelled);
+        exited = true;
+    };
     op.scheduleAt(clock().monotonicSeconds() + 0.2, [this] { input.escape = true; });
     op.answerMessageBox(c.answer);
 
@@ -100,13 +104,14 @@ TEST_P(EscapeDuringMove, AsksToReEnableAndActsOnTheAnswer) {
 
     // Nothing was wrong with the machine: the report is empty.
     EXPECT_EQ(operatorMessages(), (std::vector<std::string>{"\r\nRe-enable the controller?"}));
-    EXPECT_EQ(op.shown().back().level, 2);
+    EXPECT_EQ(op.shown().back().messageBox().level, MessageLevel::Error);
     EXPECT_TRUE(logHas("ERROR:\r\n\r\n"));
     EXPECT_TRUE(logHas(c.logLine));
-    EXPECT_EQ(p.run.stopRequested, c.answer == 2);
-    EXPECT_EQ(exited, c.answer == 2);
-    if (c.answer != 2) {
-        EXPECT_EQ((p.board.controlOutputs & reg::kEnableConstant) != 0, c.enableOutputsAfter);
+    const bool cancelled = c.answer == MessageAnswer::Cancel;
+    EXPECT_EQ(p.run.stopRequested, cancelled);
+    EXPECT_EQ(exited, cancelled);
+    if (!cancelled) {
+        EXPECT_EQ((p.board.controlOutputs() & reg::kEnableConstant) != 0, c.enableOutputsAfter);
         // Yes and no both leave the chips holding the axis where it stopped, short of its target.
         EXPECT_TRUE(machine().snapshot().axes[1].motorOn);
     }
@@ -115,16 +120,17 @@ TEST_P(EscapeDuringMove, AsksToReEnableAndActsOnTheAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, EscapeDuringMove,
-    ::testing::Values(ReEnableCase{0, "reenable controller: yes selected", true},
-                      ReEnableCase{1, "reenable controller: no selected", false},
-                      ReEnableCase{2, "reenable controller: cancel selected", false}));
+    ::testing::Values(ReEnableCase{MessageAnswer::Yes, "reenable controller: yes selected", true},
+                      ReEnableCase{MessageAnswer::No, "reenable controller: no selected", false},
+                      ReEnableCase{MessageAnswer::Cancel, "reenable controller: cancel selected",
+                                   false}));
 
 TEST_F(AxisMotionTest, EscapeWithThePowerOffReportsNoControllerPower) {
     writeConfig();
     ControlProgram& p = started();
     machine().machine().setControllerPower(false, machine().now());
     input.escape = true;
-    op.answerMessageBox(1);
+    op.answerMessageBox(MessageAnswer::No);
     p.motion.stopCheckDuringMove = true;
     EXPECT_TRUE(p.motion.waitMotionDone(-1));
     EXPECT_EQ(operatorMessages(),
@@ -139,7 +145,7 @@ TEST_P(JammedAxis, IsReportedByItsMotorAndLetter) {
     writeConfig([swap](MachineConfig& c) { c.swapXY = swap; });
     ControlProgram& p = started();
     machine().machine().setAxisJammed(0, true);
-    op.answerMessageBox(1);
+    op.answerMessageBox(MessageAnswer::No);
     p.motion.moveAxis(0, 10, 2, 1.0);
     EXPECT_TRUE(p.motion.waitMotionDone(0));
     ASSERT_EQ(operatorMessages().size(), 1u);
@@ -172,24 +178,25 @@ INSTANTIATE_TEST_SUITE_P(Rotary, AxisOnItsSwitch, ::testing::Bool());
 TEST_F(AxisMotionTest, ControllerEnabledCheckAsksOnlyWhenPowerIsOff) {
     writeConfig();
     ControlProgram& p = started();
-    EXPECT_EQ(p.motion.ensureControllerEnabled(), 0);
+    EXPECT_EQ(p.motion.ensureControllerEnabled(), EnableCheck::Enabled);
     EXPECT_TRUE(operatorMessages().empty());
 
-    bool carouselCleared = false;
-    p.motionHooks.clearCarouselHomed = [&] { carouselCleared = true; };
+    p.serialLinks.setCarouselHomed(true);
     machine().machine().setControllerPower(false, machine().now());
-    op.answerMessageBox(1);
-    EXPECT_EQ(p.motion.ensureControllerEnabled(), 1);
+    op.answerMessageBox(MessageAnswer::No);
+    EXPECT_EQ(p.motion.ensureControllerEnabled(), EnableCheck::Declined);
     EXPECT_EQ(operatorMessages().back(),
               "Controller not enabled.\r\n\r\nEnable the controller now?");
-    EXPECT_TRUE(carouselCleared);
+    EXPECT_FALSE(p.serialLinks.carouselHomed());  // the carousel homes again before its next use
+    op.answerMessageBox(MessageAnswer::Cancel);
+    EXPECT_EQ(p.motion.ensureControllerEnabled(), EnableCheck::Cancelled);
 
     machine().machine().setControllerPower(true, machine().now());  // the operator switches it on
     // Power came back but the amplifiers are not latched: the power-disabled input stays set.
-    op.answerMessageBox(0);
-    EXPECT_EQ(p.motion.ensureControllerEnabled(), 99);
+    op.answerMessageBox(MessageAnswer::Yes);
+    EXPECT_EQ(p.motion.ensureControllerEnabled(), EnableCheck::EnabledNow);
     EXPECT_TRUE(machine().snapshot().amplifiersEnabled);
-    EXPECT_EQ(p.motion.ensureControllerEnabled(), 0);
+    EXPECT_EQ(p.motion.ensureControllerEnabled(), EnableCheck::Enabled);
 }
 
 TEST_F(AxisMotionTest, AllAxesHomedAndPriority) {

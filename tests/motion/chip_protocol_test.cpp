@@ -99,7 +99,7 @@ TEST_F(ChipProtocol, FilterErrorLimitAndStops) {
 
 TEST_F(ChipProtocol, DemoModeTalksToNoChipAndReadsZero) {
     ControlProgram& p = onFakeCard();
-    p.board.demoMode = true;
+    p.board.enterDemoMode();
     EXPECT_FALSE(p.chips.loadTrajectory(0, 10, 1, 2));
     p.chips.startMotion(0);
     p.chips.loadFilter(0);

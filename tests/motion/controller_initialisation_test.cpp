@@ -10,7 +10,7 @@ using ControllerInitialisation = test::MotionFixture;
 TEST_F(ControllerInitialisation, ColdStartResetsChipsLoadsGainsAndHolds) {
     writeConfig();
     ControlProgram& p = started();
-    EXPECT_FALSE(p.board.demoMode);
+    EXPECT_FALSE(p.board.demoMode());
     for (int axis = 0; axis < 3; ++axis) {
         sim::Lm629Chip& chip = machine().chip(axis);
         EXPECT_TRUE(chip.motorOn()) << axis;
@@ -42,10 +42,10 @@ TEST_P(ChipSilentAtStart, GivesTheMessageTheErrorBlockAndDemoMode) {
     machine().chip(c.axis).setAnswering(false);
     ControlProgram& p = make();
     runStartup(p, *window);
-    EXPECT_TRUE(p.board.demoMode);
+    EXPECT_TRUE(p.board.demoMode());
     ASSERT_EQ(operatorMessages().size(), 1u);
     EXPECT_EQ(operatorMessages()[0], c.message);
-    EXPECT_TRUE(op.shown().back().messageBox.enlarged);
+    EXPECT_TRUE(op.shown().back().messageBox().enlarged);
     EXPECT_TRUE(logHas(c.logged + "03-05-2003"));  // the block, then the dated "END ERROR"
     EXPECT_TRUE(logHas("END ERROR\r\n"));
     EXPECT_TRUE(p.mainWindow.timer("FirstCheckTimer").enabled);
@@ -82,7 +82,7 @@ TEST_F(ControllerInitialisation, ChipThatStopsAnsweringLaterIsReportedNotWaitedO
     writeConfig();
     ControlProgram& p = started();
     machine().chip(1).setAnswering(false);
-    op.answerMessageBox(0);  // re-enable: the chip still does not answer
+    op.answerMessageBox(MessageAnswer::Yes);  // re-enable: the chip still does not answer
     const double start = clock().monotonicSeconds();
     p.motion.moveAxisAndWait(1, 10, 1, 1.0);
     EXPECT_LT(clock().monotonicSeconds() - start, 10.0);
@@ -94,14 +94,14 @@ TEST_F(ControllerInitialisation, ChipThatStopsAnsweringLaterIsReportedNotWaitedO
     EXPECT_EQ(messages[1],
               "Error communicating with controller.  Check the cables and make sure the controller "
               "power is on.");
-    EXPECT_TRUE(p.board.demoMode);
+    EXPECT_TRUE(p.board.demoMode());
 }
 
 TEST_F(ControllerInitialisation, ChipSilentWhileTheMachineStandsIsFoundByThePositionDisplay) {
     writeConfig();
     started();
     machine().chip(0).setAnswering(false);
-    op.answerMessageBox(1);
+    op.answerMessageBox(MessageAnswer::No);
     window->positionTimerTick();  // finds the chip silent
     window->positionTimerTick();  // reports it
     ASSERT_EQ(operatorMessages().size(), 2u);
@@ -115,7 +115,7 @@ TEST_F(ControllerInitialisation, FirstCheckReportsAnAxisWithExcessError) {
     machine().machine().setAxisJammed(2, true);
     p.chips.moveAxis(2, 10, 1, 1.0);
     machine().runFor(1.0);
-    op.answerMessageBox(1);
+    op.answerMessageBox(MessageAnswer::No);
     window->firstCheckTick();
     ASSERT_EQ(operatorMessages().size(), 1u);
     EXPECT_EQ(operatorMessages()[0].substr(0, 30), "M3 POSITION ERROR.  (Z AXIS)\r\n");

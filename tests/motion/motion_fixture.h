@@ -23,8 +23,7 @@ class MotionFixture : public ProgramFixture {
         useFakeCard = true;
         ControlProgram& p = make();
         p.configStore.loadConfig();
-        p.board.demoMode = false;
-        p.board.pciBoard = true;
+        EXPECT_TRUE(p.board.openPciBoard(0).succeeded());
         card.onRead = [](std::int16_t) { return 0; };  // every chip ready, no flags
         return p;
     }

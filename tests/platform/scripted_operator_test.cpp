@@ -1,8 +1,8 @@
-#include "platform/scripted_operator.h"
+#include "testing/scripted_operator.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/virtual_clock.h"
+#include "testing/virtual_clock.h"
 
 namespace vantor {
 namespace {
@@ -12,12 +12,14 @@ using Kind = ScriptedOperator::DialogKind;
 TEST(ScriptedOperator, AnswersFromQueuesThenWithHarmlessDefaults) {
     VirtualClock clock;
     ScriptedOperator op(clock);
-    op.answerMessageBox(0);
+    op.answerMessageBox(MessageAnswer::Yes);
     op.answerNumericEntry("12.5");
     op.answerSystemMessageBox(SystemAnswer::Cancel);
 
-    EXPECT_EQ(op.messageBox({.text = "Continue?", .level = 1}), 0);
-    EXPECT_EQ(op.messageBox({.text = "Again?", .level = 2}), 1);  // queue empty: OK / No
+    EXPECT_EQ(op.messageBox({.text = "Continue?", .level = MessageLevel::Question}),
+              MessageAnswer::Yes);
+    EXPECT_EQ(op.messageBox({.text = "Again?", .level = MessageLevel::Error}),
+              MessageAnswer::No);  // queue empty: OK / No
     EXPECT_EQ(op.numericEntry({.prompt = "Jog step"}), "12.5");
     EXPECT_EQ(op.numericEntry({.prompt = "Tool"}), "");  // Cancel
     EXPECT_EQ(op.systemMessageBox({.text = "a", .buttons = SystemButtons::OkCancel}),
@@ -29,7 +31,7 @@ TEST(ScriptedOperator, AnswersFromQueuesThenWithHarmlessDefaults) {
     EXPECT_EQ(op.textsOf(Kind::MessageBox), (std::vector<std::string>{"Continue?", "Again?"}));
     EXPECT_EQ(op.textsOf(Kind::NumericEntry), (std::vector<std::string>{"Jog step", "Tool"}));
     ASSERT_EQ(op.shown().size(), 7u);
-    EXPECT_EQ(op.shown()[1].level, 2);
+    EXPECT_EQ(op.shown()[1].messageBox().level, MessageLevel::Error);
     EXPECT_EQ(op.shown().back().kind, Kind::FirstTimeSetup);
 }
 

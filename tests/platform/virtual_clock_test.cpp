@@ -1,4 +1,4 @@
-#include "platform/virtual_clock.h"
+#include "testing/virtual_clock.h"
 
 #include <gtest/gtest.h>
 

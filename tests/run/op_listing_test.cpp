@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/system_editor_recorder.h"
+#include "testing/system_editor_recorder.h"
 #include "tests/support/temp_folder.h"
 
 namespace vantor {

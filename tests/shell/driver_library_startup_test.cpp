@@ -5,6 +5,9 @@
 
 #include "platform/loaded_driver_library.h"
 #include "shell/startup.h"
+#include "testing/fake_instance_registry.h"
+#include "testing/recording_process_priority.h"
+#include "testing/scripted_input_state.h"
 #include "tests/support/program_fixture.h"
 
 namespace vantor {
@@ -35,7 +38,7 @@ TEST(DriverLibraryStartup, ProgramOnTheBuiltLibraryLeavesDemoMode) {
     MainWindowLogic window(program);
     ASSERT_EQ(runStartup(program, window), StartupOutcome::Running);
 
-    EXPECT_FALSE(program.board.demoMode);
+    EXPECT_FALSE(program.board.demoMode());
     EXPECT_TRUE(op.textsOf(ScriptedOperator::DialogKind::SystemMessageBox).empty());
     EXPECT_TRUE(op.textsOf(ScriptedOperator::DialogKind::MessageBox).empty());
     for (int tick = 0; tick < 11; ++tick)

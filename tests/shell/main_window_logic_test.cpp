@@ -10,16 +10,9 @@ namespace {
 
 class MainWindowLogicTest : public test::ProgramFixture {
   protected:
-    std::vector<int> jogs;
-
-    // A started program on a working card; the hooks record what the window asked for.
+    // A started program on the simulated card.
     ControlProgram& started() {
         ControlProgram& p = make();
-        p.hooks.jogButtonPressed = [this](int button) {
-            jogs.push_back(button);
-            // Key repeats arrive while the jog runs; they must not start a second jog.
-            window->onKeyDown({Key::Left});
-        };
         runStartup(p, *window);
         return p;
     }
@@ -32,12 +25,12 @@ class MainWindowLogicTest : public test::ProgramFixture {
 TEST_F(MainWindowLogicTest, CaptionCarriesTitleVersionBuildAndStatus) {
     writeConfig();
     ControlProgram& p = started();
+    p.identity.majorVersion = 1;
+    p.identity.minorVersion = 2;
+    p.identity.revision = 345;
     window->sta("JOG X");
-    const AppIdentity& id = p.identity;
-    EXPECT_EQ(p.mainWindow.caption, "Vantor Zephrinax v" + std::to_string(id.majorVersion) + "." +
-                                        std::to_string(id.minorVersion) + "    (BUILD# " +
-                                        std::to_string(id.revision) + ")" + std::string(20, ' ') +
-                                        "JOG X");
+    EXPECT_EQ(p.mainWindow.caption,
+              "Vantor Zephrinax v1.2    (BUILD# 345)                    JOG X");
 }
 
 TEST_F(MainWindowLogicTest, SetSpeedScrollStopsAtTheFirstEntryNotBelowTheValue) {
@@ -61,7 +54,7 @@ TEST_F(MainWindowLogicTest, SetSpeedScrollStopsAtTheFirstEntryNotBelowTheValue) 
     };
     for (const Case& c : cases) {
         window->setSpeedScroll(c.index, c.value);
-        const ControlState& bar = p.mainWindow[indexed("HScroll1", c.index)];
+        const ControlState& bar = p.mainWindow[ctl::kSpeedBars[c.index]];
         const double entry = c.index == 3
                                  ? p.shell.jogStepTable[static_cast<std::size_t>(bar.value)]
                                  : p.shell.speedTable[static_cast<std::size_t>(bar.value - 1)];
@@ -77,7 +70,7 @@ TEST_F(MainWindowLogicTest, SetSpeedScrollStopsAtTheFirstEntryNotBelowTheValue) 
             EXPECT_LT(previous, c.value);
         }
         EXPECT_EQ(bar.value, c.position);
-        EXPECT_EQ(p.mainWindow[indexed("Label5", c.index)].caption, c.label);
+        EXPECT_EQ(p.mainWindow[ctl::kSpeedValues[c.index]].caption, c.label);
     }
 }
 
@@ -103,79 +96,62 @@ TEST_F(MainWindowLogicTest, ConfigurationShowsInTheWindow) {
     EXPECT_EQ(p.mainWindow["Label1_4"].caption, "X+");
 }
 
-TEST_F(MainWindowLogicTest, PanelsComeAliveOnTheEleventhFirstCheckTick) {
+TEST_F(MainWindowLogicTest, PanelsComeAliveOnTheEleventhFirstCheckTickWhichReportsFaults) {
     writeConfig();
     ControlProgram& p = started();
-    int statusReads = 0;
-    p.hooks.readChipStatus = [&](int) {
-        ++statusReads;
-        return 0;
-    };
+    EXPECT_TRUE(p.mainWindow.timer(timers::kFirstCheck).enabled);  // the controller started it
     for (int tick = 1; tick <= 10; ++tick)
         window->firstCheckTick();
-    EXPECT_FALSE(p.mainWindow["Picture1"].enabled);
+    EXPECT_FALSE(p.mainWindow[ctl::kJogPanel].enabled);
     window->firstCheckTick();
-    for (const char* panel : kWorkPanels)
+    for (std::string_view panel : kWorkPanels)
         EXPECT_TRUE(p.mainWindow[panel].enabled) << panel;
-    EXPECT_FALSE(p.mainWindow.timer("FirstCheckTimer").enabled);
-    EXPECT_EQ(statusReads, 11 * 3);  // X, Y, Z present; A absent
+    EXPECT_FALSE(p.mainWindow.timer(timers::kFirstCheck).enabled);
+    EXPECT_TRUE(operatorMessages().empty());
 
-    int reports = 0;
-    p.hooks.readChipStatus = [](int axis) { return axis == 1 ? 0x20 : 0; };
-    p.hooks.reportControllerError = [&] { ++reports; };
+    // A jammed axis shows the position error bit at the next check.
+    machine().machine().setAxisJammed(1, true);
+    p.motion.moveAxis(1, 10, 2, 1.0);
+    pauseFor(clock(), 1.0);
     window->firstCheckTick();
-    EXPECT_EQ(reports, 1);
+    ASSERT_EQ(operatorMessages().size(), 1u);
+    EXPECT_EQ(operatorMessages()[0].rfind("M2 POSITION ERROR.", 0), 0u) << operatorMessages()[0];
+}
+
+// Everything a test can see of the window, to show that a key changed nothing.
+std::string windowState(const ControlProgram& p) {
+    std::string state = p.mainWindow.caption;
+    for (const ControlState& c : p.mainWindow.controls())
+        state += c.name + c.caption + std::to_string(c.value) + (c.checked ? "c" : "") +
+                 (c.enabled ? "e" : "") + (c.visible ? "v" : "") + "|";
+    return state;
 }
 
 TEST_F(MainWindowLogicTest, KeysDoNothingWhileTheJogPanelIsDisabled) {
-    writeConfig();
-    started();
-    window->onKeyDown({Key::Left});
+    writeConfig([](MachineConfig& c) { c.defaultJogContinuous = false; });
+    ControlProgram& p = started();
+    const std::string before = windowState(p);
+    for (KeyPress k : {KeyPress{Key::F9}, KeyPress{Key::F5, 0, false, true}, KeyPress{Key::F8},
+                       KeyPress{Key::Letter, 'X', false, false, true}})
+        window->onKeyDown(k);
+    EXPECT_EQ(windowState(p), before);
+    EXPECT_FALSE(p.shell.closeRequested);
+
+    enablePanels();
     window->onKeyDown({Key::F9});
-    EXPECT_TRUE(jogs.empty());
+    EXPECT_TRUE(p.mainWindow[ctl::kJogModeOptions[0]].checked);
 }
 
-TEST_F(MainWindowLogicTest, KeyboardMap) {
-    writeConfig([](MachineConfig& c) {
-        c.jogPresetLow = 20;
-        c.jogPresetHigh = 200;
-    });
+TEST_F(MainWindowLogicTest, UnassignedKeysAreSwallowedAltXCloses) {
+    writeConfig();
     ControlProgram& p = started();
     enablePanels();
-    std::vector<std::string> calls;
-    auto record = [&](const char* name) { return [&calls, name] { calls.push_back(name); }; };
-    p.hooks.fileopen = record("file");
-    p.hooks.gotoButton = record("goto");
-    p.hooks.homeButton = record("home");
-    p.hooks.zeroButton = record("zero");
-    p.hooks.homeAll = record("home all");
-    p.hooks.zeroAll = record("zero all");
-    p.hooks.setupwindow = record("setup");
-    p.hooks.preview = record("preview");
-    bool enabled = true;
-    p.hooks.controllerEnabled = [&] { return enabled; };
-
-    for (Key k : {Key::Left, Key::Up, Key::Right, Key::Down, Key::Plus, Key::Minus, Key::Comma,
-                  Key::Period})
+    const std::string before = windowState(p);
+    for (Key k : {Key::F1, Key::F2, Key::F3, Key::F4, Key::Other})
         window->onKeyDown({k});
-    EXPECT_EQ(jogs, (std::vector<int>{3, 1, 4, 2, 5, 6, 7, 8}));  // each once, repeats dropped
-
-    for (Key k : {Key::F1, Key::F2, Key::F3, Key::F4})
-        window->onKeyDown({k});
-    EXPECT_TRUE(calls.empty());
-
-    for (char letter : std::string("FGHZUV"))
-        window->onKeyDown({Key::Letter, letter});
-    window->onKeyDown({Key::Letter, 'H', false, true});
-    window->onKeyDown({Key::Letter, 'Z', false, true});
-    window->onKeyDown({Key::Letter, 'Z', true, false});  // Shift+Z: nothing
-    enabled = false;
-    window->onKeyDown({Key::Letter, 'H', false, true});  // controller off: no home all
-    EXPECT_EQ(calls, (std::vector<std::string>{"file", "goto", "home", "zero", "setup", "preview",
-                                               "home all", "zero all"}));
-
-    EXPECT_FALSE(p.shell.closeRequested);
-    window->onKeyDown({Key::Letter, 'X'});
+    window->onKeyDown({Key::Letter, 'Q'});
+    window->onKeyDown({Key::Letter, 'X'});  // X without Alt
+    EXPECT_EQ(windowState(p), before);
     EXPECT_FALSE(p.shell.closeRequested);
     window->onKeyDown({Key::Letter, 'X', false, false, true});
     EXPECT_TRUE(p.shell.closeRequested);
@@ -189,10 +165,8 @@ TEST_F(MainWindowLogicTest, FunctionKeysMoveTheJogBarsAndSwitchModes) {
     });
     ControlProgram& p = started();
     enablePanels();
-    std::vector<int> changed;
-    p.hooks.speedBarChanged = [&](int index) { changed.push_back(index); };
-    ControlState& speed = p.mainWindow["HScroll1_0"];
-    ControlState& step = p.mainWindow["HScroll1_3"];
+    ControlState& speed = p.mainWindow[ctl::kSpeedBars[0]];
+    ControlState& step = p.mainWindow[ctl::kSpeedBars[3]];
 
     const int before = speed.value;
     window->onKeyDown({Key::F5});
@@ -218,7 +192,6 @@ TEST_F(MainWindowLogicTest, FunctionKeysMoveTheJogBarsAndSwitchModes) {
     window->onKeyDown({Key::F9});
     EXPECT_TRUE(p.mainWindow["Option3_0"].checked);
     EXPECT_TRUE(p.mainWindow["Option3_0"].bold);
-    EXPECT_EQ(changed, (std::vector<int>{0, 0, 0, 3}));
 }
 
 TEST_F(MainWindowLogicTest, PresetHintsRecallAndStoreJogSpeeds) {
@@ -244,10 +217,8 @@ TEST_F(MainWindowLogicTest, PresetHintsRecallAndStoreJogSpeeds) {
 TEST_F(MainWindowLogicTest, PositionDisplayFormatsAndSwapsXY) {
     writeConfig([](MachineConfig& c) { c.axisScale[3] = 1000; });  // swapXY, inches
     ControlProgram& p = started();
-    p.hooks.desiredPosition = [](int axis) {
-        return std::array<double, 4>{1.23456, -2.5, 0.1, 90}[static_cast<std::size_t>(axis)];
-    };
-    p.hooks.workOrigin = [](int axis) { return axis == 2 ? 1.0 : 0.0; };
+    // The chips stand at 0 after start: each axis shows minus its work origin.
+    p.coordinates.workOrigin = {-1.23456, 2.5, 0.9, -90};
     window->positionTimerTick();
     EXPECT_EQ(p.mainWindow["posdisp_0"].caption, "-2.5000");  // the Y motor
     EXPECT_EQ(p.mainWindow["posdisp_1"].caption, "-1.2346");  // the X motor, negated
@@ -265,7 +236,7 @@ TEST_F(MainWindowLogicTest, DemoModeLeavesThePositionDisplayAlone) {
     writeConfig();
     input.shift = true;
     ControlProgram& p = started();
-    p.hooks.desiredPosition = [](int) { return 5.0; };
+    p.coordinates.workOrigin = {-5, -5, -5, -5};
     window->positionTimerTick();
     EXPECT_EQ(p.mainWindow["posdisp_0"].caption, "");
 }

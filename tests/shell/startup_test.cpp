@@ -15,9 +15,9 @@ TEST_F(StartupTest, WorkingCardLeavesDemoModeAndLogsTheStart) {
     ControlProgram& p = make();
     ASSERT_EQ(runStartup(p, *window), StartupOutcome::Running);
 
-    EXPECT_FALSE(p.board.demoMode);
-    EXPECT_TRUE(p.board.pciBoard);
-    EXPECT_EQ(p.board.boardBase, 0);
+    EXPECT_FALSE(p.board.demoMode());
+    EXPECT_TRUE(p.board.pciBoard());
+    EXPECT_EQ(p.board.boardBase(), 0);
     EXPECT_TRUE(systemMessages().empty());
     EXPECT_TRUE(operatorMessages().empty());
     EXPECT_TRUE(logHas("03-05-2003 14:07:09 INTERFACE START " +
@@ -30,7 +30,7 @@ TEST_F(StartupTest, WorkingCardLeavesDemoModeAndLogsTheStart) {
     EXPECT_EQ(state.toolOutputs, 0);
     for (int axis = 0; axis < 3; ++axis)
         EXPECT_TRUE(state.axes[static_cast<std::size_t>(axis)].motorOn) << axis;
-    EXPECT_EQ(p.board.controlOutputs, reg::kEnableConstant | reg::kBrakeRelease);
+    EXPECT_EQ(p.board.controlOutputs(), reg::kEnableConstant | reg::kBrakeRelease);
     EXPECT_FALSE(p.mainWindow.formLoading);
     EXPECT_FALSE(op.splashUp());
     EXPECT_TRUE(instances.claimed.count(kProgramInstanceName));
@@ -48,12 +48,12 @@ TEST_F(StartupTest, ShiftHeldForcesDemoModeWithoutTouchingTheCard) {
     ControlProgram& p = make();
     runStartup(p, *window);
 
-    EXPECT_TRUE(p.board.demoMode);
+    EXPECT_TRUE(p.board.demoMode());
     EXPECT_EQ(card.setupCalls, 0);
     EXPECT_TRUE(card.accesses.empty());
     EXPECT_EQ(systemMessages(),
               (std::vector<std::string>{"Interface will run in demo mode until restarted."}));
-    EXPECT_EQ(op.shown().back().systemMessage.icon, SystemIcon::Warning);
+    EXPECT_EQ(op.shown().back().systemMessage().icon, SystemIcon::Warning);
     EXPECT_TRUE(logHas(" forced demo mode\r\n"));
 }
 
@@ -64,7 +64,7 @@ TEST_F(StartupTest, DemoFileWinsOverAWorkingCard) {
     ControlProgram& p = make();
     runStartup(p, *window);
 
-    EXPECT_TRUE(p.board.demoMode);
+    EXPECT_TRUE(p.board.demoMode());
     EXPECT_EQ(card.setupCalls, 0);
     EXPECT_EQ(systemMessages(),
               (std::vector<std::string>{"DEMO.DEMO file found. Interface will run in demo mode."}));
@@ -79,9 +79,9 @@ TEST_F(StartupTest, FailingDriverShowsItsTextAndFallsBackToDemoMode) {
     ControlProgram& p = make();
     runStartup(p, *window);
 
-    EXPECT_TRUE(p.board.demoMode);
-    EXPECT_FALSE(p.board.pciBoard);
-    EXPECT_EQ(p.board.boardBase, 0x300);
+    EXPECT_TRUE(p.board.demoMode());
+    EXPECT_FALSE(p.board.pciBoard());
+    EXPECT_EQ(p.board.boardBase(), 0x300);
     EXPECT_EQ(systemMessages(),
               (std::vector<std::string>{
                   "Failed to initialize PCI controller driver: no card found\r\n\r\n"
@@ -172,13 +172,14 @@ TEST_F(StartupTest, CommandLineStoresTheProgramOrShowsUsage) {
 
 TEST_F(StartupTest, AxisOnItsLimitSwitchIsReportedOnceItIsKnown) {
     writeConfig([](MachineConfig& c) { c.axisScale[3] = 1000; });
+    machine().machine().setHomeSwitchFault(0, sim::SwitchFault::StuckActive);
+    machine().machine().setHomeSwitchFault(3, sim::SwitchFault::StuckActive);
     ControlProgram& p = make();
-    p.hooks.homeSwitchActive = [](int axis) { return axis == 0 || axis == 3; };
     runStartup(p, *window);
     const std::string lines =
         "M1 IS AT THE END OF TRAVEL.  (Y AXIS)\r\nM4 IS AT THE END OF TRAVEL.  (A AXIS)\r\n";
     EXPECT_EQ(operatorMessages(), (std::vector<std::string>{lines}));
-    EXPECT_TRUE(op.shown().back().messageBox.enlarged);
+    EXPECT_TRUE(op.shown().back().messageBox().enlarged);
     EXPECT_TRUE(logHas("ERROR:\r\n" + lines + "\r\n"));
 }
 
@@ -196,19 +197,6 @@ TEST_F(StartupTest, PlotsWarningAndOemBranding) {
     EXPECT_EQ(operatorMessages()[0].substr(0, 9), "WARNING\r\n");
     EXPECT_TRUE(logHas("plots active"));
     EXPECT_EQ(p.mainWindow.caption.substr(0, 15), "CNC Interface v");
-}
-
-TEST_F(StartupTest, SerialToolchangerGetsTheCarouselParameters) {
-    writeConfig([](MachineConfig& c) { c.serialToolchanger = true; });
-    ControlProgram& p = make();
-    bool up = false;
-    std::vector<std::string> sent;
-    p.hooks.toolchangerLinkUp = [&] { return up; };
-    p.hooks.openToolchangerLink = [&] { return up = true; };
-    p.hooks.sendToToolchanger = [&](const std::string& command) { sent.push_back(command); };
-    runStartup(p, *window);
-    EXPECT_EQ(sent, (std::vector<std::string>{"velload,200000;", "accload,75;",
-                                              "homeparams,75,200000,50000;"}));
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_driver_library.h"
 #include "platform/input_state.h"
 #include "platform/instance_lock.h"
 #include "platform/process_priority.h"
-#include "platform/scripted_operator.h"
-#include "platform/virtual_clock.h"
 #include "shell/control_program.h"
 #include "shell/main_window_logic.h"
 #include "sim/simulated_driver_library.h"
+#include "testing/fake_driver_library.h"
+#include "testing/fake_instance_registry.h"
+#include "testing/recording_process_priority.h"
+#include "testing/scripted_input_state.h"
+#include "testing/scripted_operator.h"
+#include "testing/virtual_clock.h"
 #include "tests/support/simulated_driver.h"
 #include "tests/support/temp_folder.h"
 

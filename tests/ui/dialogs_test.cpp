@@ -23,7 +23,7 @@ void grab(QWidget& w, const QString& name) {
 
 TEST(ErrorForm, ButtonChosenOnMouseDownAndByKeys) {
     MessageBoxRequest request{.text = "Re-enable the controller?",
-                              .level = 1,
+                              .level = MessageLevel::Question,
                               .yesVisible = true,
                               .noVisible = true,
                               .cancelVisible = true,
@@ -33,15 +33,17 @@ TEST(ErrorForm, ButtonChosenOnMouseDownAndByKeys) {
         form.show();
         grab(form, "errorform-level1.png");
         QTest::mousePress(form.findChild<QWidget*>("Command1_2"), Qt::LeftButton);
-        EXPECT_EQ(form.choice(), 2);
+        EXPECT_EQ(form.choice(), MessageAnswer::Cancel);
         EXPECT_FALSE(form.isVisible());
     }
     struct Case {
         Qt::Key key;
-        int choice;
+        MessageAnswer choice;
     };
-    for (const Case c : {Case{Qt::Key_Return, 0}, Case{Qt::Key_Y, 0}, Case{Qt::Key_Escape, 1},
-                         Case{Qt::Key_N, 1}, Case{Qt::Key_C, 2}}) {
+    using A = MessageAnswer;
+    for (const Case c :
+         {Case{Qt::Key_Return, A::Yes}, Case{Qt::Key_Y, A::Yes}, Case{Qt::Key_Escape, A::No},
+          Case{Qt::Key_N, A::No}, Case{Qt::Key_C, A::Cancel}}) {
         ui::ErrorForm form(request, nullptr);
         form.show();
         QTest::keyClick(form.findChild<QWidget*>("Picture1"), c.key);
@@ -51,7 +53,7 @@ TEST(ErrorForm, ButtonChosenOnMouseDownAndByKeys) {
 
 TEST(ErrorForm, LevelZeroShowsOnlyOkAndEnlargedLayoutGrows) {
     MessageBoxRequest request{.text = "M1 IS AT THE END OF TRAVEL.  (Y AXIS)\r\n",
-                              .level = 0,
+                              .level = MessageLevel::Notice,
                               .enlarged = true,
                               .noVisible = true,
                               .caption = "Vantor Zephrinax",
@@ -65,7 +67,7 @@ TEST(ErrorForm, LevelZeroShowsOnlyOkAndEnlargedLayoutGrows) {
     EXPECT_EQ(form.findChild<QLabel*>("Label1")->y(), 1400 / 15);
     grab(form, "errorform-enlarged.png");
     QTest::keyClick(form.findChild<QWidget*>("Picture1"), Qt::Key_Return);
-    EXPECT_EQ(form.choice(), 1);
+    EXPECT_EQ(form.choice(), MessageAnswer::No);
 }
 
 TEST(InputForm, OnlyDigitsAndPointReachTheText) {

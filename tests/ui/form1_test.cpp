@@ -13,14 +13,21 @@
 namespace vantor {
 namespace {
 
+// The control of that name in the window; a missing one fails the test (by the exception).
+template <typename T = QWidget>
+T& child(const QWidget& window, std::string_view name) {
+    T* control =
+        window.findChild<T*>(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+    if (control == nullptr) throw std::runtime_error("no control " + std::string(name));
+    return *control;
+}
+
 class Form1Test : public test::ProgramFixture {
   protected:
     std::unique_ptr<ui::Form1> form;
-    std::vector<int> jogs;
 
     ui::Form1& startedWindow() {
         ControlProgram& p = make();
-        p.hooks.jogButtonPressed = [this](int button) { jogs.push_back(button); };
         runStartup(p, *window);
         form = std::make_unique<ui::Form1>(p, *window);
         form->show();
@@ -40,67 +47,70 @@ class Form1Test : public test::ProgramFixture {
 TEST_F(Form1Test, ControlsAreNamedAndShowTheModel) {
     writeConfig();
     ui::Form1& w = startedWindow();
-    auto* title = w.findChild<QLabel*>("Label7");
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text(), "Vantor Zephrinax");
-    auto* start = w.findChild<QAbstractButton*>("Command3");
-    ASSERT_NE(start, nullptr);
-    EXPECT_EQ(start->text(), "&Start");
-    EXPECT_EQ(w.findChild<QLabel*>("Label1_1")->text(), "Y+");  // swapXY machine
-    EXPECT_EQ(w.findChild<QScrollBar*>("HScroll1_3")->maximum(), 15);
-    EXPECT_TRUE(w.findChild<QWidget*>("Picture1")->isEnabled());
+    EXPECT_EQ(child<QLabel>(w, ctl::kProgramTitle).text(), "Vantor Zephrinax");
+    EXPECT_EQ(child<QAbstractButton>(w, ctl::kStartButton).text(), "&Start");
+    EXPECT_EQ(child<QLabel>(w, ctl::kJogCaptions[1]).text(), "Y+");  // swapXY machine
+    EXPECT_EQ(child<QScrollBar>(w, ctl::kSpeedBars[3]).maximum(), 15);
+    EXPECT_TRUE(child(w, ctl::kJogPanel).isEnabled());
+    EXPECT_EQ(child<QAbstractButton>(w, ctl::kScanButton).text(), "3D SCAN");
+    EXPECT_EQ(child<QAbstractButton>(w, ctl::kSideStopButton).text(), "Stop");
+    EXPECT_EQ(child<QAbstractButton>(w, ctl::kHomeButton).text(), "&Home");
     EXPECT_TRUE(w.windowTitle().startsWith("Vantor Zephrinax v"));
 
-    program->mainWindow["status1"].caption = "RUNNING";
+    program->mainWindow[ctl::kStatusLine1].caption = "RUNNING";
     w.sync();
-    EXPECT_EQ(w.findChild<QLabel*>("status1")->text(), "RUNNING");
+    EXPECT_EQ(child<QLabel>(w, ctl::kStatusLine1).text(), "RUNNING");
 }
 
 TEST_F(Form1Test, KeysReachTheWindowBeforeAnyControl) {
     writeConfig();
     ui::Form1& w = startedWindow();
-    QWidget* anyControl = w.findChild<QWidget*>("HScroll1_0");
-    QTest::keyClick(anyControl, Qt::Key_Left);
-    QTest::keyClick(&w, Qt::Key_Comma);
+    auto& speedBar = child<QScrollBar>(w, ctl::kSpeedBars[0]);
+    const int speed = speedBar.value();
+    // Right on a scroll bar would move it; the window takes it first and swallows it.
+    QTest::keyClick(&speedBar, Qt::Key_Right);
+    EXPECT_EQ(speedBar.value(), speed);
+    QTest::keyClick(&speedBar, Qt::Key_F6);  // two steps up, by the window's key map
+    EXPECT_EQ(program->mainWindow[ctl::kSpeedBars[0]].value, speed + 2);
+    EXPECT_EQ(speedBar.value(), speed + 2);
     QTest::keyClick(&w, Qt::Key_F9);
-    EXPECT_EQ(jogs, (std::vector<int>{3, 7}));
-    EXPECT_TRUE(program->mainWindow["Option3_0"].checked);
+    EXPECT_TRUE(program->mainWindow[ctl::kJogModeOptions[0]].checked);
 
-    program->mainWindow["Picture1"].enabled = false;
-    QTest::keyClick(&w, Qt::Key_Up);
-    EXPECT_EQ(jogs.size(), 2u);
+    program->mainWindow[ctl::kJogPanel].enabled = false;
+    QTest::keyClick(&w, Qt::Key_F8);
+    EXPECT_TRUE(program->mainWindow[ctl::kJogModeOptions[0]].checked);
 }
 
-TEST_F(Form1Test, JogButtonsAndOptionsCallTheLogic) {
-    writeConfig();
+TEST_F(Form1Test, SpindleAndCoolantOptionsSwitchTheMachine) {
+    writeConfig([](MachineConfig& c) { c.spindle.delay = 0; });
     ui::Form1& w = startedWindow();
-    std::vector<int> spindle;
-    program->hooks.spindleOptionChosen = [&](int option) { spindle.push_back(option); };
-    QTest::mousePress(w.findChild<QWidget*>("command2_6"), Qt::LeftButton);
-    QTest::mousePress(w.findChild<QWidget*>("Option2_1"), Qt::LeftButton);
-    EXPECT_EQ(jogs, (std::vector<int>{6}));
-    EXPECT_EQ(spindle, (std::vector<int>{1}));
-    EXPECT_TRUE(program->mainWindow["Option2_1"].checked);
-    EXPECT_FALSE(program->mainWindow["Option2_0"].checked);
+    QTest::mousePress(&child(w, ctl::kSpindleOptions[1]), Qt::LeftButton);
+    QTest::mousePress(&child(w, ctl::kCoolantOptions[1]), Qt::LeftButton);
+    EXPECT_TRUE(machine().snapshot().spindleRunning);
+    EXPECT_TRUE(machine().snapshot().coolant);
+    EXPECT_TRUE(program->mainWindow[ctl::kSpindleOptions[1]].checked);
+    EXPECT_FALSE(program->mainWindow[ctl::kSpindleOptions[0]].checked);
+    QTest::mousePress(&child(w, ctl::kSpindleOptions[0]), Qt::LeftButton);
+    EXPECT_FALSE(machine().snapshot().spindleRunning);
 }
 
 TEST_F(Form1Test, PresetHintsAndCloseMarkReachTheLogic) {
     writeConfig([](MachineConfig& c) { c.jogPresetHigh = 150; });
     ui::Form1& w = startedWindow();
-    QTest::mouseDClick(w.findChild<QWidget*>("LabelF_6"), Qt::LeftButton);
-    EXPECT_EQ(program->mainWindow["Label5_0"].caption, "150");
-    QTest::mouseRelease(w.findChild<QWidget*>("LabelF_5"), Qt::LeftButton,
+    QTest::mouseDClick(&child(w, ctl::kKeyHints[6]), Qt::LeftButton);
+    EXPECT_EQ(program->mainWindow[ctl::kSpeedValues[0]].caption, "150");
+    QTest::mouseRelease(&child(w, ctl::kKeyHints[5]), Qt::LeftButton,
                         Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(program->config().jogPresetLow, 150.0f);
     EXPECT_FALSE(program->shell.closeRequested);
-    QTest::mousePress(w.findChild<QWidget*>("Image1"), Qt::LeftButton);
+    QTest::mousePress(&child(w, ctl::kCloseMark), Qt::LeftButton);
     EXPECT_TRUE(program->shell.closeRequested);
 }
 
 TEST_F(Form1Test, GrabAtDesignSizeAndLarge) {
     writeConfig();
     ui::Form1& w = startedWindow();
-    program->hooks.desiredPosition = [](int axis) { return 1.25 * (axis + 1); };
+    program->coordinates.workOrigin = {-1.25, -2.5, -3.75, 0};
     window->positionTimerTick();
     w.resize(static_cast<int>(kMainDesignWidth / kTwipsPerPixel),
              static_cast<int>(kMainDesignHeight / kTwipsPerPixel));
@@ -108,7 +118,7 @@ TEST_F(Form1Test, GrabAtDesignSizeAndLarge) {
     grab("form1-design.png");
     w.resize(1600, 1000);
     w.sync();
-    EXPECT_GT(w.findChild<QWidget*>("Picture5")->width(), 400);
+    EXPECT_GT(child(w, ctl::kProgramPanel).width(), 400);
     grab("form1-large.png");
 }
 

@@ -1,4 +1,4 @@
-#include "motion/diagnostics_page.h"
+#include "setup/diagnostics_page.h"
 
 #include "core/number_format.h"
 
@@ -23,19 +23,19 @@ std::uint8_t sumOfBoxes(const std::array<bool, N>& boxes) {
 }  // namespace
 
 void DiagnosticsPage::onActivate() {
-    showBits(boxes.outputs, 0, env_.board.toolOutputs);
-    showBits(boxes.ctrlReg, 0, env_.board.controlOutputs);
+    showBits(boxes.outputs, 0, env_.board.toolOutputs());
+    showBits(boxes.ctrlReg, 0, env_.board.controlOutputs());
 }
 
 void DiagnosticsPage::tick(bool pageSelected) {
     if (!pageSelected) return;
     ControllerBoard& b = env_.board;
-    showBits(boxes.inputs, 0, b.readPort(b.boardBase + reg::kTool));
-    showBits(boxes.inputs, 8, b.readPort(b.boardBase + reg::kMachineInputs));
+    showBits(boxes.inputs, 0, b.readRegister(reg::kTool));
+    showBits(boxes.inputs, 8, b.readRegister(reg::kMachineInputs));
     b.setToolOutputs(sumOfBoxes(boxes.outputs));
     b.setControlOutputs(sumOfBoxes(boxes.ctrlReg));
-    showBits(boxes.ctrlInputs, 0, b.readPort(b.boardBase + reg::kControl));
-    showBits(boxes.home, 0, b.readPort(b.boardBase + reg::kHomeInputs));
+    showBits(boxes.ctrlInputs, 0, b.readRegister(reg::kControl));
+    showBits(boxes.home, 0, b.readRegister(reg::kHomeInputs));
 
     const MachineConfig& c = env_.config();
     const char* format = c.metricUnits ? "###0.000" : "###0.0000";

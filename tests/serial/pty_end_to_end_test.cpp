@@ -6,12 +6,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/scripted_operator.h"
-#include "platform/virtual_clock.h"
 #include "shell/startup.h"
 #include "sim/control_commands.h"
 #include "sim/driver_session.h"
 #include "sim/machine_file_reader.h"
+#include "testing/fake_instance_registry.h"
+#include "testing/recording_process_priority.h"
+#include "testing/scripted_input_state.h"
+#include "testing/scripted_operator.h"
+#include "testing/virtual_clock.h"
 #include "tests/support/temp_folder.h"
 
 namespace vantor::test {
@@ -56,6 +59,7 @@ class SessionDriver final : public DriverLibrary {
         CalendarTime localTime() override {
             return addSeconds(CalendarTime{2003, 3, 5, 14, 7, 9}, session_.monotonicSeconds());
         }
+        void yieldBetweenPolls() override { session_.yieldFor(kPollYieldSeconds); }
 
       private:
         sim::DriverSession& session_;
@@ -164,7 +168,7 @@ TEST_F(PtyEndToEnd, StartUpHandshakesOverTheTerminalAndTheChuckAndCarouselAnswer
 
     links.sendToIoController("outon,1;");
     EXPECT_TRUE(machine.coolantOn());
-    p.hooks.closeSerialLinks();
+    p.serialLinks.closeAtExit();
     EXPECT_FALSE(machine.coolantOn()) << "\"outoff\" and a carriage return went over COM4";
 
     EXPECT_EQ(operatorMessages().size(), messagesAtStart) << operatorMessages().back();

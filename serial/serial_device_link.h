@@ -1,12 +1,11 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/main_window_model.h"
+#include "core/machine_events.h"
 #include "core/operator_dialogs.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
@@ -27,9 +26,10 @@ struct SerialDeviceTexts {
 struct SerialLinkEnvironment {
     Clock& clock;
     OperatorDialogs& dialogs;
-    MainWindowModel& mainWindow;  // a question asked again shows its try in the caption
     const SerialPortOpener& openPort;
-    std::function<void()> endProgram;  // the program must end now
+    // A question asked again is shown by its try number; a toolchanger that stops answering
+    // ends the program.
+    const MachineEvents& events;
 };
 
 // The link to one serial device (toolchanger controller or serial I/O controller): the port,
@@ -73,7 +73,6 @@ class SerialDeviceLink {
     bool attemptSend(std::string_view command);
     std::string awaitAnswer();
     void endProgramAfter(std::string_view message);
-    double now() { return env_.clock.monotonicSeconds(); }
 
     SerialDeviceTexts texts_;
     SendTimeout sendTimeout_;

@@ -6,14 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/in_process_serial_line.h"
 #include "platform/input_state.h"
 #include "platform/instance_lock.h"
 #include "platform/process_priority.h"
-#include "platform/scripted_operator.h"
 #include "shell/control_program.h"
 #include "shell/main_window_logic.h"
 #include "sim/simulated_driver_library.h"
+#include "testing/fake_instance_registry.h"
+#include "testing/in_process_serial_line.h"
+#include "testing/recording_process_priority.h"
+#include "testing/scripted_input_state.h"
+#include "testing/scripted_operator.h"
 #include "tests/support/simulated_driver.h"
 #include "tests/support/temp_folder.h"
 

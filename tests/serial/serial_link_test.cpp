@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "platform/serial_device_protocol.h"
-#include "tests/toolchanger/serial_fixture.h"
+#include "tests/serial/serial_fixture.h"
 
 namespace vantor::test {
 namespace {
@@ -67,7 +67,7 @@ TEST_P(EachDevice, NoAcknowledgeAfterSixAttemptsIsReportedAndTheToolchangerEndsT
     EXPECT_GE(now() - start, 6.0);
     ASSERT_FALSE(operatorMessages().empty());
     EXPECT_EQ(operatorMessages().front(), std::string(GetParam().sendTimeout).substr(1));
-    EXPECT_TRUE(op.shown().front().messageBox.enlarged);
+    EXPECT_TRUE(op.shown().front().messageBox().enlarged);
     EXPECT_FALSE(logHas("SEND TIMEOUT")) << "an enlarged message is not logged";
     EXPECT_EQ(program->shell.closeRequested, GetParam().sendTimeoutEndsProgram);
 
@@ -279,7 +279,7 @@ TEST_F(SerialFixture, AtExitTheIoControllerOutputsGoOffAndBothPortsClose) {
     links().sendToIoController("outon,4;");
     ASSERT_TRUE(machine().coolantOn());
     ioLine.clearWrites();
-    p.hooks.closeSerialLinks();
+    p.serialLinks.closeAtExit();
     EXPECT_EQ(ioLine.writes(), std::vector<std::string>{"outoff\r"});
     EXPECT_FALSE(ioController().output(1));
     EXPECT_FALSE(ioController().output(4));

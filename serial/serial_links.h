@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "config/config_store.h"
-#include "toolchanger/serial_device_link.h"
+#include "serial/serial_device_link.h"
 
 namespace vantor {
 
@@ -63,10 +63,17 @@ class SerialLinks {
     // At exit: the I/O controller's outputs off (when it is configured), then both ports closed.
     void closeAtExit();
 
+    // The toolchanger controller's carousel was homed and has not failed since: it homes again
+    // before its next use when this is false (after a failure, or a controller that was
+    // switched off and enabled again).
+    bool carouselHomed() const { return carouselHomed_; }
+    void setCarouselHomed(bool homed) { carouselHomed_ = homed; }
+
   private:
     const ConfigStore& configStore_;
     SerialDeviceLink toolchanger_;
     SerialDeviceLink ioController_;
+    bool carouselHomed_ = false;
 };
 
 }  // namespace vantor

@@ -15,6 +15,8 @@ class VirtualClock final : public Clock {
     // Returns the current virtual time, then moves it on by the quantum.
     double monotonicSeconds() override;
     CalendarTime localTime() override;
+    // Moves on by a millisecond, as a real wait between two polls would.
+    void yieldBetweenPolls() override { elapsed_ += kPollYieldSeconds; }
 
     void advance(double seconds) { elapsed_ += seconds; }
     void setQuantum(double seconds) { quantum_ = seconds; }
@@ -26,8 +28,5 @@ class VirtualClock final : public Clock {
     double quantum_;
     double elapsed_ = 0.0;
 };
-
-// The calendar time `seconds` after `start` (whole seconds; fractions are dropped).
-CalendarTime addSeconds(const CalendarTime& start, double seconds);
 
 }  // namespace vantor

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/clock.h"
@@ -19,17 +20,24 @@ class ScriptedOperator final : public OperatorInterface {
     enum class DialogKind { MessageBox, NumericEntry, SystemMessageBox, FirstTimeSetup };
 
     struct Shown {
-        DialogKind kind;
+        DialogKind kind = DialogKind::MessageBox;
         std::string text;  // message text, prompt, or system message text
-        int level = 0;     // message box level
-        MessageBoxRequest messageBox;
-        NumericEntryRequest numericEntry;
-        SystemMessageRequest systemMessage;
+        std::variant<std::monostate, MessageBoxRequest, NumericEntryRequest, SystemMessageRequest>
+            request;
+
+        // The request of the dialog's kind (a wrong kind throws std::bad_variant_access).
+        const MessageBoxRequest& messageBox() const { return std::get<MessageBoxRequest>(request); }
+        const NumericEntryRequest& numericEntry() const {
+            return std::get<NumericEntryRequest>(request);
+        }
+        const SystemMessageRequest& systemMessage() const {
+            return std::get<SystemMessageRequest>(request);
+        }
     };
 
     explicit ScriptedOperator(Clock& clock) : clock_(clock) {}
 
-    void answerMessageBox(int button) { messageAnswers_.push_back(button); }
+    void answerMessageBox(MessageAnswer button) { messageAnswers_.push_back(button); }
     void answerNumericEntry(std::string text) { entryAnswers_.push_back(std::move(text)); }
     void answerSystemMessageBox(SystemAnswer answer) { systemAnswers_.push_back(answer); }
     void answerMachinePreset(int preset) { presetAnswers_.push_back(preset); }
@@ -45,7 +53,7 @@ class ScriptedOperator final : public OperatorInterface {
     const SplashContent& splash() const { return splash_; }
     bool splashUp() const { return splashUp_; }
 
-    int messageBox(const MessageBoxRequest& request) override;
+    MessageAnswer messageBox(const MessageBoxRequest& request) override;
     std::string numericEntry(const NumericEntryRequest& request) override;
     SystemAnswer systemMessageBox(const SystemMessageRequest& request) override;
     int chooseMachinePreset() override;
@@ -55,6 +63,8 @@ class ScriptedOperator final : public OperatorInterface {
     }
     void closeSplash() override { splashUp_ = false; }
     void handlePendingEvents() override;
+    void repaintMainWindow() override { ++repaints_; }
+    int repaints() const { return repaints_; }
 
   private:
     struct Scheduled {
@@ -63,13 +73,14 @@ class ScriptedOperator final : public OperatorInterface {
     };
 
     Clock& clock_;
-    std::deque<int> messageAnswers_;
+    std::deque<MessageAnswer> messageAnswers_;
     std::deque<std::string> entryAnswers_;
     std::deque<SystemAnswer> systemAnswers_;
     std::deque<int> presetAnswers_;
     std::vector<Scheduled> scheduled_;
     std::vector<Shown> shown_;
     int pendingEventCalls_ = 0;
+    int repaints_ = 0;
     SplashContent splash_;
     bool splashUp_ = false;
 };

@@ -1,4 +1,4 @@
-#include "platform/in_process_serial_line.h"
+#include "testing/in_process_serial_line.h"
 
 #include <algorithm>
 

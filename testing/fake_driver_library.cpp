@@ -1,4 +1,4 @@
-#include "platform/fake_driver_library.h"
+#include "testing/fake_driver_library.h"
 
 namespace vantor {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "shell/startup.h"
-#include "tests/toolchanger/serial_fixture.h"
+#include "tests/serial/serial_fixture.h"
 
 namespace vantor::test {
 namespace {
@@ -31,9 +31,7 @@ TEST_F(SerialFixture, StartUpHandshakesWithBothDevicesAndLoadsTheCarouselSetting
 
 TEST_F(SerialFixture, SpindleAndCoolantCommandsOfTheMachineIoReachTheController) {
     ControlProgram& p = withLinksUp();
-    ASSERT_EQ(sim.setupZIZEROVI(), 0);
-    p.board.demoMode = false;
-    p.board.pciBoard = true;
+    ASSERT_TRUE(p.board.openPciBoard(0).succeeded());
     p.config().spindle.delay = 0;
     p.io.setSpindleSpeed(12000, true);
     EXPECT_EQ(toolchanger().spindleSpeedCode(), 55);

@@ -1,4 +1,4 @@
-#include "platform/scripted_operator.h"
+#include "testing/scripted_operator.h"
 
 #include <algorithm>
 
@@ -29,26 +29,23 @@ std::vector<std::string> ScriptedOperator::textsOf(DialogKind kind) const {
     return texts;
 }
 
-int ScriptedOperator::messageBox(const MessageBoxRequest& request) {
-    Shown s{DialogKind::MessageBox, request.text, request.level, request, {}, {}};
-    shown_.push_back(std::move(s));
-    return takeOr(messageAnswers_, 1);
+MessageAnswer ScriptedOperator::messageBox(const MessageBoxRequest& request) {
+    shown_.push_back(Shown{DialogKind::MessageBox, request.text, request});
+    return takeOr(messageAnswers_, MessageAnswer::No);
 }
 
 std::string ScriptedOperator::numericEntry(const NumericEntryRequest& request) {
-    Shown s{DialogKind::NumericEntry, request.prompt, 0, {}, request, {}};
-    shown_.push_back(std::move(s));
+    shown_.push_back(Shown{DialogKind::NumericEntry, request.prompt, request});
     return takeOr(entryAnswers_, std::string{});
 }
 
 SystemAnswer ScriptedOperator::systemMessageBox(const SystemMessageRequest& request) {
-    Shown s{DialogKind::SystemMessageBox, request.text, 0, {}, {}, request};
-    shown_.push_back(std::move(s));
+    shown_.push_back(Shown{DialogKind::SystemMessageBox, request.text, request});
     return takeOr(systemAnswers_, request.defaultAnswer);
 }
 
 int ScriptedOperator::chooseMachinePreset() {
-    shown_.push_back(Shown{DialogKind::FirstTimeSetup, {}, 0, {}, {}, {}});
+    shown_.push_back(Shown{DialogKind::FirstTimeSetup, {}, {}});
     return takeOr(presetAnswers_, 2);
 }
 

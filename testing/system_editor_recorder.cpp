@@ -1,4 +1,4 @@
-#include "platform/system_editor_recorder.h"
+#include "testing/system_editor_recorder.h"
 
 namespace vantor {
 

@@ -1,4 +1,4 @@
-#include "toolchanger/serial_device_link.h"
+#include "serial/serial_device_link.h"
 
 #include <climits>
 #include <cmath>
@@ -47,25 +47,24 @@ void SerialDeviceLink::open(double comPortSetting) {
     if (!port_) {
         env_.dialogs.showOperatorMessage(
             std::string(texts_.errorTitle) + kLineBreak + "COM port " + portName + " not valid.",
-            0);
+            MessageLevel::Notice);
         return;
     }
 
     port_->discardInput();
     port_->write(protocol::kHandshakeCommand);
-    const double start = now();
-    while (bytesWaiting() <= kHandshakeAnswerBytes && now() - start < kHandshakeWait) {
-    }
+    pollUntil(env_.clock, kHandshakeWait,
+              [this] { return bytesWaiting() > kHandshakeAnswerBytes; });
     const std::string received = readWaiting();
     if (received.find(protocol::kHandshakeWord) != std::string::npos) {
         up_ = true;
         return;
     }
-    env_.dialogs.showOperatorMessage("~" + std::string(texts_.errorTitle) + kLineBreak +
-                                         kLineBreak + "No response on COM port " + portName + "." +
-                                         kLineBreak + kLineBreak +
+    env_.dialogs.showOperatorMessage(std::string(texts_.errorTitle) + kLineBreak + kLineBreak +
+                                         "No response on COM port " + portName + "." + kLineBreak +
+                                         kLineBreak +
                                          "Make sure the power is turned on and try again.",
-                                     0);
+                                     MessageLevel::Notice, MessageStyle::EnlargedUnlogged);
 }
 
 std::size_t SerialDeviceLink::bytesWaiting() {
@@ -90,12 +89,10 @@ void SerialDeviceLink::emptyReceiveBuffer() {
 
 bool SerialDeviceLink::attemptSend(std::string_view command) {
     if (port_) port_->write(command);
-    const double start = now();
     // One byte at a time: what follows the acknowledge (the completion, an answer) stays in the
     // receive buffer for the caller.
-    while (now() - start < kAcknowledgeWait)
-        if (nextByte() == protocol::kAcknowledge) return true;
-    return false;
+    return pollUntil(env_.clock, kAcknowledgeWait,
+                     [this] { return nextByte() == protocol::kAcknowledge; });
 }
 
 void SerialDeviceLink::send(std::string_view command, double waitSeconds) {
@@ -111,7 +108,7 @@ void SerialDeviceLink::send(std::string_view command, double waitSeconds) {
             endProgramAfter(texts_.sendTimeout);
             return;
         }
-        env_.dialogs.showOperatorMessage(texts_.sendTimeout, 0);
+        env_.dialogs.showMarkedMessage(texts_.sendTimeout, MessageLevel::Notice);
     }
     if (waitSeconds > 0) waitDone(waitSeconds);
 }
@@ -121,26 +118,24 @@ bool SerialDeviceLink::waitDone(double timeoutSeconds) {
     const double limit = timeoutSeconds == 0 ? kDefaultCompletionWait : timeoutSeconds;
     bool failed = false;
     bool completed = false;
-    const double start = now();
     // The clock is read on every pass, so a device that keeps sending other bytes cannot hold
     // the program here.
-    while (!failed && !completed && now() - start <= limit) {
+    pollUntil(env_.clock, limit, [&] {
         const std::optional<char> byte = nextByte();
         failed = byte == protocol::kFailed;
         completed = byte == protocol::kCompleted;
-    }
+        return failed || completed;
+    });
     if (failed) {
-        env_.dialogs.showOperatorMessage(texts_.failure, 0);
+        env_.dialogs.showMarkedMessage(texts_.failure, MessageLevel::Notice);
         return true;
     }
-    if (!completed) env_.dialogs.showOperatorMessage(texts_.waitTimeout, 0);
+    if (!completed) env_.dialogs.showMarkedMessage(texts_.waitTimeout, MessageLevel::Notice);
     return false;
 }
 
 std::string SerialDeviceLink::awaitAnswer() {
-    const double start = now();
-    while (bytesWaiting() < kAnswerBytes && now() - start < kAnswerWait) {
-    }
+    pollUntil(env_.clock, kAnswerWait, [this] { return bytesWaiting() >= kAnswerBytes; });
     return readWaiting();
 }
 
@@ -151,22 +146,20 @@ bool SerialDeviceLink::query(std::string_view question, char expected) {
         send(question, 0);
         if (!active()) return false;  // the send timed out and ended the program
         const std::string answer = awaitAnswer();
-        // The operator sees in the caption that the device had to be asked again.
-        if (tries > 0) env_.mainWindow.caption += std::to_string(tries);
+        // The operator sees that the device had to be asked again.
+        if (tries > 0) env_.events.notifyQuestionRepeated(tries);
         ++tries;
         if (validAnswer(answer)) return answer[0] == expected;
-        const double pauseStart = now();
-        while (now() - pauseStart < kPauseBeforeAskingAgain) {
-        }
+        pauseFor(env_.clock, kPauseBeforeAskingAgain);
     }
     endProgramAfter(texts_.checkTimeout);
     return false;
 }
 
 void SerialDeviceLink::endProgramAfter(std::string_view message) {
-    env_.dialogs.showOperatorMessage(message, 0);
+    env_.dialogs.showMarkedMessage(message, MessageLevel::Notice);
     endedProgram_ = true;
-    if (env_.endProgram) env_.endProgram();
+    env_.events.requestExit(ExitReason::SerialDeviceLost);
 }
 
 }  // namespace vantor

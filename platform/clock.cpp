@@ -1,23 +1,14 @@
-#include "platform/virtual_clock.h"
+#include "platform/clock.h"
 
 #include <chrono>
 #include <cmath>
 
 namespace vantor {
 
-VirtualClock::VirtualClock(CalendarTime start, double quantumSeconds)
-    : start_(start), quantum_(quantumSeconds) {}
-
-double VirtualClock::monotonicSeconds() {
-    double now = elapsed_;
-    elapsed_ += quantum_;
-    return now;
-}
-
-CalendarTime VirtualClock::localTime() {
-    CalendarTime now = addSeconds(start_, elapsed_);
-    elapsed_ += quantum_;
-    return now;
+void pauseFor(Clock& clock, double seconds) {
+    const double until = clock.monotonicSeconds() + seconds;
+    while (clock.monotonicSeconds() < until)
+        clock.yieldBetweenPolls();
 }
 
 CalendarTime addSeconds(const CalendarTime& start, double seconds) {

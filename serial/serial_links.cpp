@@ -1,4 +1,4 @@
-#include "toolchanger/serial_links.h"
+#include "serial/serial_links.h"
 
 namespace vantor {
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vantor {
+
+// Why the program must end now, from below the shell.
+enum class ExitReason {
+    ControllerErrorCancelled,  // Cancel in the controller error dialog
+    SerialDeviceLost,          // a serial device stopped answering
+};
+
+// Calls from the machine's subsystems (motion, the serial devices, the toolchanger) up to the
+// shell, which shows them in the main window or ends the program. The subsystems never touch
+// the window; they say what happened. These are the only callbacks between layers: everything
+// downward is a direct call on an object handed over at construction. An entry left empty (a
+// test without a shell) does nothing.
+struct MachineEvents {
+    // The motion chips were (re)initialised: the main window's first check starts.
+    std::function<void()> controllerInitialised;
+    // The system went to demo mode while running (a chip did not answer); `reason` for the log.
+    std::function<void(std::string_view reason)> demoModeEntered;
+    // A status text for the status line while an operation waits ("Waiting for spindle");
+    // an empty text puts back what the line showed before.
+    std::function<void(std::string_view text)> statusText;
+    // A serial question had to be asked again: the try number goes after the caption.
+    std::function<void(int tries)> questionRepeated;
+    // The program must end: the shell runs the exit sequence.
+    std::function<void(ExitReason reason)> exitRequested;
+
+    void notifyControllerInitialised() const {
+        if (controllerInitialised) controllerInitialised();
+    }
+    void notifyDemoModeEntered(std::string_view reason) const {
+        if (demoModeEntered) demoModeEntered(reason);
+    }
+    void showStatus(std::string_view text) const {
+        if (statusText) statusText(text);
+    }
+    void notifyQuestionRepeated(int tries) const {
+        if (questionRepeated) questionRepeated(tries);
+    }
+    void requestExit(ExitReason reason) const {
+        if (exitRequested) exitRequested(reason);
+    }
+};
+
+}  // namespace vantor
