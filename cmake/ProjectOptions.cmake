@@ -8,6 +8,12 @@ add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-s
 if(VANTOR_WERROR)
     add_compile_options(-Werror)
 endif()
+# GCC 12 takes std::string concatenations with short literals for overlapping copies once it
+# inlines them in optimised builds (GCC bug 105329, mended in GCC 13): a false report about its
+# own library, silenced for that compiler only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-restrict)
+endif()
 
 if(VANTOR_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
