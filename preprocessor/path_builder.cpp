@@ -9,6 +9,10 @@ namespace vantor {
 
 namespace {
 
+// The share of the G64 tolerance that merging short moves into chords may use; corner blends
+// have the rest.
+constexpr double kMergeShareOfTolerance = 0.5;
+
 void appendEvents(std::vector<std::string>& to, std::vector<std::string>& from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
     from.clear();
@@ -22,31 +26,47 @@ PathBuilder::PathBuilder(const MotionLimits& limits, bool rotaryA, PieceConsumer
 void PathBuilder::addLine(const AxisVector& from, const AxisVector& to, const FeedStyle& style,
                           long line, std::vector<std::string> events) {
     if (PathPiece::line(from, to, rotaryA_).length() <= kNegligiblePathLength) {
+        // Its events belong after the moves before it, not at the start of their chord.
+        if (!events.empty()) flushRun();
         appendEvents(carriedEvents_, events);
         return;
     }
-    if (held_ && blend(*held_, to, style, line, events)) return;
+    if (run_.extend(from, to, style, !events.empty())) return;
+    flushRun();
+    const double mergeDeviation = style.exactStop ? 0 : kMergeShareOfTolerance * style.tolerance;
+    run_.start(from, to, style, line, std::move(events), mergeDeviation);
+}
+
+void PathBuilder::flushRun() {
+    if (run_.active()) placeLine(run_.take());
+}
+
+void PathBuilder::placeLine(MergedRun::Chord chord) {
+    if (held_ && blend(*held_, chord)) return;
     releaseHeld();
-    const Vector3 delta = xyzOf(to - from);
+    const Vector3 delta = xyzOf(chord.to - chord.from);
     const double xyz = norm(delta);
     HeldLine next;
-    next.from = from;
-    next.to = to;
+    next.from = chord.from;
+    next.to = chord.to;
     next.direction = xyz > 0 ? (1.0 / xyz) * delta : Vector3{};
     next.fullLength = xyz;
-    next.style = style;
-    next.line = line;
-    next.events = std::move(events);
+    next.deviation = chord.deviation;
+    next.style = chord.style;
+    next.line = chord.line;
+    next.events = std::move(chord.events);
     held_ = std::move(next);
 }
 
 void PathBuilder::addArc(const ArcPath& arc, const FeedStyle& style, long line,
                          std::vector<std::string> events) {
+    flushRun();
     releaseHeld();
     emit(PathPiece::arc(arc), style.speed, style.exactStop, line, std::move(events));
 }
 
 void PathBuilder::finish() {
+    flushRun();
     releaseHeld();
     if (!carriedEvents_.empty())
         throw std::logic_error("synchronized output lost at the end of a motion block");
@@ -54,9 +74,12 @@ void PathBuilder::finish() {
     lastExactStop_ = false;
 }
 
-bool PathBuilder::blend(const HeldLine& held, const AxisVector& to, const FeedStyle& style,
-                        long line, std::vector<std::string>& events) {
-    if (held.style.exactStop || style.exactStop || style.tolerance <= 0) return false;
+bool PathBuilder::blend(const HeldLine& held, MergedRun::Chord& next) {
+    const AxisVector& to = next.to;
+    const FeedStyle& style = next.style;
+    // The chords on either side already stray this far from the program; the blend has the rest.
+    const double tolerance = style.tolerance - std::max(held.deviation, next.deviation);
+    if (held.style.exactStop || style.exactStop || tolerance <= 0) return false;
     const AxisVector& corner = held.to;
     if (held.from[3] != corner[3] || to[3] != corner[3]) return false;  // A moves: no blend
     const Vector3 outgoing = xyzOf(to - corner);
@@ -79,7 +102,7 @@ bool PathBuilder::blend(const HeldLine& held, const AxisVector& to, const FeedSt
     // and so does the room on either move (half of each, so that the next corner has its half).
     const double remaining = norm(xyzOf(corner - held.from));
     const double room = std::min({held.fullLength / 2, nextLength / 2, remaining});
-    const double radius = std::min(style.tolerance * cosHalf / oneMinusCosHalf, room / tanHalf);
+    const double radius = std::min(tolerance * cosHalf / oneMinusCosHalf, room / tanHalf);
     const double cut = radius * tanHalf;  // distance of the tangent points from the corner
     if (cut < 1e-9) return false;
 
@@ -106,17 +129,18 @@ bool PathBuilder::blend(const HeldLine& held, const AxisVector& to, const FeedSt
     arc.radiusStart = radius;
     arc.radiusEnd = radius;
     arc.sweep = std::atan2(norm(cross(u1, u2)), 1 - oneMinusCos);
-    emit(PathPiece::arc(arc), std::min(held.style.speed, style.speed), false, line,
-         std::move(events));
+    emit(PathPiece::arc(arc), std::min(held.style.speed, style.speed), false, next.line,
+         std::move(next.events));
 
-    HeldLine next;
-    next.from = blendEnd;
-    next.to = to;
-    next.direction = u2;
-    next.fullLength = nextLength;
-    next.style = style;
-    next.line = line;
-    held_ = std::move(next);
+    HeldLine rest;
+    rest.from = blendEnd;
+    rest.to = to;
+    rest.direction = u2;
+    rest.fullLength = nextLength;
+    rest.deviation = next.deviation;
+    rest.style = style;
+    rest.line = next.line;
+    held_ = std::move(rest);
     return true;
 }
 

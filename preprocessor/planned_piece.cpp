@@ -10,6 +10,7 @@ namespace {
 
 constexpr double kPieceShareOfAccel = 0.9;
 constexpr double kJunctionShareOfAccel = 0.05;
+constexpr double kCentripetalShare = 0.8;
 
 }  // namespace
 
@@ -29,20 +30,24 @@ MotionLimits motionLimitsOf(const MachineSettings& settings) {
 PlannedPiece plannedPieceOf(PathPiece path, double feed, const MotionLimits& limits, long line) {
     PlannedPiece piece;
     const AxisVector& rate = path.maxAxisRate();
+    const AxisVector& bend = path.maxAxisCurvature();
     double speed = feed;
-    double maxRate = 0;
+    double mostBend = 0;
     for (int axis = 0; axis < kAxisCount; ++axis) {
-        if (rate[axis] <= 0) continue;
-        speed = std::min(speed, limits.axisSpeedCap[axis] / rate[axis]);
-        maxRate = std::max(maxRate, rate[axis]);
+        if (rate[axis] > 0) speed = std::min(speed, limits.axisSpeedCap[axis] / rate[axis]);
+        mostBend = std::max(mostBend, bend[axis]);
     }
-    // On an arc the centripetal acceleration v^2 k and the tangential one share the budget
-    // half and half; on a line the tangential acceleration has it all.
-    const double tangentialShare = path.isArc() ? 0.5 : 1.0;
-    if (path.isArc() && path.maxCurvature() > 0)
-        speed = std::min(speed, std::sqrt(0.5 * limits.accel / path.maxCurvature()));
+    // Each axis' acceleration is the tangential part a t_k plus the centripetal v^2 c_k. On a
+    // curve the centripetal part may take kCentripetalShare of an axis' budget at the top speed;
+    // the tangential acceleration has whatever the busiest axis leaves at that speed.
+    if (mostBend > 0)
+        speed = std::min(speed, std::sqrt(kCentripetalShare * limits.accel / mostBend));
+    double accel = std::numeric_limits<double>::infinity();
+    for (int axis = 0; axis < kAxisCount; ++axis)
+        if (rate[axis] > 0)
+            accel = std::min(accel, (limits.accel - speed * speed * bend[axis]) / rate[axis]);
     piece.maxSpeed = speed;
-    piece.accel = tangentialShare * limits.accel / std::max(maxRate, 1e-12);
+    piece.accel = std::isfinite(accel) ? accel : limits.accel;
     piece.line = line;
     piece.path = std::move(path);
     return piece;
