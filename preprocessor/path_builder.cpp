@@ -99,9 +99,10 @@ bool PathBuilder::blend(const HeldLine& held, MergedRun::Chord& next) {
     const double oneMinusCosHalf = (oneMinusCos / 2) / (1 + cosHalf);
 
     // The arc's midpoint lies R (1 / cos(theta/2) - 1) from the corner: the tolerance bounds R,
-    // and so does the room on either move (half of each, so that the next corner has its half).
+    // and so does the room: all that the blend before left of the held move, half of the next
+    // move (so that the next corner has at least its half).
     const double remaining = norm(xyzOf(corner - held.from));
-    const double room = std::min({held.fullLength / 2, nextLength / 2, remaining});
+    const double room = std::min(nextLength / 2, remaining);
     const double radius = std::min(tolerance * cosHalf / oneMinusCosHalf, room / tanHalf);
     const double cut = radius * tanHalf;  // distance of the tangent points from the corner
     if (cut < 1e-9) return false;
