@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace vantor {
 
@@ -16,6 +17,23 @@ constexpr double kMergeShareOfTolerance = 0.5;
 void appendEvents(std::vector<std::string>& to, std::vector<std::string>& from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
     from.clear();
+}
+
+// A circular arc split at its middle into two that join tangentially.
+std::pair<ArcPath, ArcPath> halvesOf(const ArcPath& arc) {
+    const double half = arc.sweep / 2;
+    const double c = std::cos(half);
+    const double s = std::sin(half);
+    ArcPath first = arc;
+    ArcPath second = arc;
+    first.sweep = half;
+    second.sweep = half;
+    second.e1 = c * arc.e1 + s * arc.e2;
+    second.e2 = c * arc.e2 - s * arc.e1;
+    const AxisVector middle = withA(arc.center + arc.radiusStart * second.e1, arc.start[3]);
+    first.end = middle;
+    second.start = middle;
+    return {first, second};
 }
 
 }  // namespace
@@ -130,8 +148,15 @@ bool PathBuilder::blend(const HeldLine& held, MergedRun::Chord& next) {
     arc.radiusStart = radius;
     arc.radiusEnd = radius;
     arc.sweep = std::atan2(norm(cross(u1, u2)), 1 - oneMinusCos);
-    emit(PathPiece::arc(arc), std::min(held.style.speed, style.speed), false, next.line,
-         std::move(next.events));
+    const double blendSpeed = std::min(held.style.speed, style.speed);
+    if (next.events.empty()) {
+        emit(PathPiece::arc(arc), blendSpeed, false, next.line, {});
+    } else {
+        // Outputs switch at the programmed point: the middle of the blend is nearest to it.
+        const auto [first, second] = halvesOf(arc);
+        emit(PathPiece::arc(first), blendSpeed, false, next.line, {});
+        emit(PathPiece::arc(second), blendSpeed, false, next.line, std::move(next.events));
+    }
 
     HeldLine rest;
     rest.from = blendEnd;
