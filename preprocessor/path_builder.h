@@ -23,10 +23,11 @@ class PieceConsumer {
 //  - Two straight moves (or chords) meeting at a corner (X, Y, Z only) are joined by a circular
 //    blend arc tangent to both, as large as the rest of the tolerance allows (its midpoint stays
 //    within the tolerance less the chords' own deviation of the corner, so the path never strays
-//    further from the program) and using at most half of either move. The path stays
-//    tangent-continuous and the speed through the corner is the arc's. On a curve written as
-//    short moves the blends meet at the chords' midpoints: the path becomes a chain of arcs of
-//    about the curve's own radius.
+//    further from the program), using all that the blend before left of the first move and at
+//    most half of the next. The path stays tangent-continuous and the speed through the corner
+//    is the arc's. On a curve written as short moves the blends meet near the chords'
+//    midpoints: the path becomes a chain of arcs of about the curve's own radius. Events of the
+//    move after a blended corner go on the blend's second half, nearest the programmed point.
 //  - Other junctions (with an arc, with A moving, G64 P0) are passed at the speed at which the
 //    kink's velocity jump stays within MotionLimits::junctionJump; beyond kMaxKink, and always
 //    under G61 (exact stop) and at the start of a block, the motion comes to rest.
@@ -35,7 +36,7 @@ class PathBuilder {
   public:
     PathBuilder(const MotionLimits& limits, bool rotaryA, PieceConsumer& out);
 
-    // `events` are marked on the first samples of the move.
+    // `events` are marked on the first samples of the move (of its blend's second half).
     void addLine(const AxisVector& from, const AxisVector& to, const FeedStyle& style, long line,
                  std::vector<std::string> events);
     void addArc(const ArcPath& arc, const FeedStyle& style, long line,
