@@ -4,14 +4,36 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace vantor {
 
 namespace {
 
+// The share of the G64 tolerance that merging short moves into chords may use; corner blends
+// have the rest.
+constexpr double kMergeShareOfTolerance = 0.5;
+
 void appendEvents(std::vector<std::string>& to, std::vector<std::string>& from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
     from.clear();
+}
+
+// A circular arc split at its middle into two that join tangentially.
+std::pair<ArcPath, ArcPath> halvesOf(const ArcPath& arc) {
+    const double half = arc.sweep / 2;
+    const double c = std::cos(half);
+    const double s = std::sin(half);
+    ArcPath first = arc;
+    ArcPath second = arc;
+    first.sweep = half;
+    second.sweep = half;
+    second.e1 = c * arc.e1 + s * arc.e2;
+    second.e2 = c * arc.e2 - s * arc.e1;
+    const AxisVector middle = withA(arc.center + arc.radiusStart * second.e1, arc.start[3]);
+    first.end = middle;
+    second.start = middle;
+    return {first, second};
 }
 
 }  // namespace
@@ -22,31 +44,47 @@ PathBuilder::PathBuilder(const MotionLimits& limits, bool rotaryA, PieceConsumer
 void PathBuilder::addLine(const AxisVector& from, const AxisVector& to, const FeedStyle& style,
                           long line, std::vector<std::string> events) {
     if (PathPiece::line(from, to, rotaryA_).length() <= kNegligiblePathLength) {
+        // Its events belong after the moves before it, not at the start of their chord.
+        if (!events.empty()) flushRun();
         appendEvents(carriedEvents_, events);
         return;
     }
-    if (held_ && blend(*held_, to, style, line, events)) return;
+    if (run_.extend(from, to, style, !events.empty())) return;
+    flushRun();
+    const double mergeDeviation = style.exactStop ? 0 : kMergeShareOfTolerance * style.tolerance;
+    run_.start(from, to, style, line, std::move(events), mergeDeviation);
+}
+
+void PathBuilder::flushRun() {
+    if (run_.active()) placeLine(run_.take());
+}
+
+void PathBuilder::placeLine(MergedRun::Chord chord) {
+    if (held_ && blend(*held_, chord)) return;
     releaseHeld();
-    const Vector3 delta = xyzOf(to - from);
+    const Vector3 delta = xyzOf(chord.to - chord.from);
     const double xyz = norm(delta);
     HeldLine next;
-    next.from = from;
-    next.to = to;
+    next.from = chord.from;
+    next.to = chord.to;
     next.direction = xyz > 0 ? (1.0 / xyz) * delta : Vector3{};
     next.fullLength = xyz;
-    next.style = style;
-    next.line = line;
-    next.events = std::move(events);
+    next.deviation = chord.deviation;
+    next.style = chord.style;
+    next.line = chord.line;
+    next.events = std::move(chord.events);
     held_ = std::move(next);
 }
 
 void PathBuilder::addArc(const ArcPath& arc, const FeedStyle& style, long line,
                          std::vector<std::string> events) {
+    flushRun();
     releaseHeld();
     emit(PathPiece::arc(arc), style.speed, style.exactStop, line, std::move(events));
 }
 
 void PathBuilder::finish() {
+    flushRun();
     releaseHeld();
     if (!carriedEvents_.empty())
         throw std::logic_error("synchronized output lost at the end of a motion block");
@@ -54,9 +92,12 @@ void PathBuilder::finish() {
     lastExactStop_ = false;
 }
 
-bool PathBuilder::blend(const HeldLine& held, const AxisVector& to, const FeedStyle& style,
-                        long line, std::vector<std::string>& events) {
-    if (held.style.exactStop || style.exactStop || style.tolerance <= 0) return false;
+bool PathBuilder::blend(const HeldLine& held, MergedRun::Chord& next) {
+    const AxisVector& to = next.to;
+    const FeedStyle& style = next.style;
+    // The chords on either side already stray this far from the program; the blend has the rest.
+    const double tolerance = style.tolerance - std::max(held.deviation, next.deviation);
+    if (held.style.exactStop || style.exactStop || tolerance <= 0) return false;
     const AxisVector& corner = held.to;
     if (held.from[3] != corner[3] || to[3] != corner[3]) return false;  // A moves: no blend
     const Vector3 outgoing = xyzOf(to - corner);
@@ -76,10 +117,11 @@ bool PathBuilder::blend(const HeldLine& held, const AxisVector& to, const FeedSt
     const double oneMinusCosHalf = (oneMinusCos / 2) / (1 + cosHalf);
 
     // The arc's midpoint lies R (1 / cos(theta/2) - 1) from the corner: the tolerance bounds R,
-    // and so does the room on either move (half of each, so that the next corner has its half).
+    // and so does the room: all that the blend before left of the held move, half of the next
+    // move (so that the next corner has at least its half).
     const double remaining = norm(xyzOf(corner - held.from));
-    const double room = std::min({held.fullLength / 2, nextLength / 2, remaining});
-    const double radius = std::min(style.tolerance * cosHalf / oneMinusCosHalf, room / tanHalf);
+    const double room = std::min(nextLength / 2, remaining);
+    const double radius = std::min(tolerance * cosHalf / oneMinusCosHalf, room / tanHalf);
     const double cut = radius * tanHalf;  // distance of the tangent points from the corner
     if (cut < 1e-9) return false;
 
@@ -106,17 +148,25 @@ bool PathBuilder::blend(const HeldLine& held, const AxisVector& to, const FeedSt
     arc.radiusStart = radius;
     arc.radiusEnd = radius;
     arc.sweep = std::atan2(norm(cross(u1, u2)), 1 - oneMinusCos);
-    emit(PathPiece::arc(arc), std::min(held.style.speed, style.speed), false, line,
-         std::move(events));
+    const double blendSpeed = std::min(held.style.speed, style.speed);
+    if (next.events.empty()) {
+        emit(PathPiece::arc(arc), blendSpeed, false, next.line, {});
+    } else {
+        // Outputs switch at the programmed point: the middle of the blend is nearest to it.
+        const auto [first, second] = halvesOf(arc);
+        emit(PathPiece::arc(first), blendSpeed, false, next.line, {});
+        emit(PathPiece::arc(second), blendSpeed, false, next.line, std::move(next.events));
+    }
 
-    HeldLine next;
-    next.from = blendEnd;
-    next.to = to;
-    next.direction = u2;
-    next.fullLength = nextLength;
-    next.style = style;
-    next.line = line;
-    held_ = std::move(next);
+    HeldLine rest;
+    rest.from = blendEnd;
+    rest.to = to;
+    rest.direction = u2;
+    rest.fullLength = nextLength;
+    rest.deviation = next.deviation;
+    rest.style = style;
+    rest.line = next.line;
+    held_ = std::move(rest);
     return true;
 }
 

@@ -59,6 +59,15 @@ PathPiece PathPiece::arc(const ArcPath& arc) {
     }
     piece.maxAxisRate_[3] = 0;
     piece.maxCurvature_ = (2 * std::fabs(dr) * arc.sweep + rMax * arc.sweep * arc.sweep) / (L * L);
+    // d2P/ds2 = (sweep / L)^2 (-r (cos e1 + sin e2) + 2 dr (-sin e1 + cos e2)): the centripetal
+    // term points along the radius, so over a short arc each axis takes only its share of it.
+    for (int k = 0; k < 3; ++k) {
+        const double radial = maxAbsOfTurn(arc.e1[k], arc.e2[k], arc.sweep);
+        piece.maxAxisCurvature_[k] =
+            (rMax * arc.sweep * arc.sweep * radial +
+             2 * std::fabs(dr) * arc.sweep * std::hypot(arc.e1[k], arc.e2[k])) /
+            (L * L);
+    }
     return piece;
 }
 

@@ -48,10 +48,11 @@ class PathPiece {
     AxisVector startTangent() const { return tangentAt(0); }
     AxisVector endTangent() const { return tangentAt(length_); }
 
-    // Bounds over the whole piece: |d position_k / d s| per axis, and |d2 position / d s2| (the
-    // curvature of an arc, 0 for a line).
+    // Bounds over the whole piece: |d position_k / d s| per axis, |d2 position / d s2| (the
+    // curvature of an arc, 0 for a line), and |d2 position_k / d s2| per axis.
     const AxisVector& maxAxisRate() const { return maxAxisRate_; }
     double maxCurvature() const { return maxCurvature_; }
+    const AxisVector& maxAxisCurvature() const { return maxAxisCurvature_; }
 
   private:
     bool isArc_ = false;
@@ -62,6 +63,7 @@ class PathPiece {
     ArcPath arc_{};
     AxisVector maxAxisRate_{};
     double maxCurvature_ = 0;
+    AxisVector maxAxisCurvature_{};
 };
 
 }  // namespace vantor

@@ -31,10 +31,19 @@ inline constexpr double kMaxCountsPerTick = 8000;
 MotionLimits motionLimitsOf(const MachineSettings& settings);
 
 // One piece of path with what the planner needs to know about it.
+//
+// On a curve each axis' acceleration is the tangential part plus the centripetal v^2 c_k, so
+// the tangential acceleration the axes leave falls with the speed: accel - accelFall v^2. A
+// piece driven with a trapezoid whose highest speed is p uses the constant tangential
+// acceleration accelAt(p^2) throughout; over its length L that takes the squared speed from w
+// to at most reach(w) = (w + 2 accel L) / (1 + 2 accelFall L), which solves
+// w' = w + 2 accelAt(w') L. Slow on a curve, the motion may speed up hard; near the curve's
+// top speed it has little left, the way the machine does.
 struct PlannedPiece {
     PathPiece path;
     double maxSpeed = 0;      // the speed it may cruise at (feed, axis limits, curvature)
-    double accel = 0;         // tangential acceleration that keeps every axis within its limit
+    double accel = 0;         // tangential acceleration at rest that keeps every axis in limit
+    double accelFall = 0;     // what each unit of squared speed takes from it (0 on a line)
     double entryLimit = 0;    // the most the junction into it allows
     bool stopBefore = false;  // the motion comes to rest before it, on a tick
     long line = 0;            // G-code line it comes from
@@ -43,6 +52,18 @@ struct PlannedPiece {
     // Working values of the planner.
     double maxEntry = 0;
     double entrySpeed = 0;
+
+    double accelAt(double speedSquared) const { return accel - accelFall * speedSquared; }
+    // The highest squared speed at the far end when starting at squared speed w (speeding up
+    // forward, or braking backward: the same bound).
+    double reach(double w) const {
+        const double length = path.length();
+        return (w + 2 * accel * length) / (1 + 2 * accelFall * length);
+    }
+    // How much squared speed the piece can shed at the least (from its top speed).
+    double brakingEnergy() const { return 2 * accelAt(maxSpeed * maxSpeed) * path.length(); }
+    // The tangential acceleration of its trapezoid between these speeds.
+    double profileAccel(double entry, double exit) const;
 };
 
 // The speed and acceleration limits of a piece driven at `feed` (units per second).

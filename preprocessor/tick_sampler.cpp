@@ -39,7 +39,7 @@ void TickSampler::takePiece(const PlannedPiece& piece, double entrySpeed, double
     double start = blockTime_;
     if (piece.stopBefore) start = std::ceil(start / kTickSeconds - kTimeSlack) * kTickSeconds;
     const SpeedProfile profile(piece.path.length(), entrySpeed, exitSpeed, piece.maxSpeed,
-                               piece.accel);
+                               piece.profileAccel(entrySpeed, exitSpeed));
     const double end = start + profile.duration();
     bool eventsPlaced = false;
     for (;;) {

@@ -11,7 +11,7 @@ void VelocityPlanner::add(PlannedPiece piece) {
     piece.entryLimit = std::min({piece.entryLimit, piece.maxSpeed, previousMaxSpeed_});
     if (piece.stopBefore) piece.entryLimit = 0;
     previousMaxSpeed_ = piece.maxSpeed;
-    energy_ += 2 * piece.accel * piece.path.length();
+    energy_ += piece.brakingEnergy();
     topSpeed_ = std::max(topSpeed_, piece.maxSpeed);
     window_.push_back(std::move(piece));
     if (energy_ >= 2 * topSpeed_ * topSpeed_ || window_.size() >= kMaxWindowPieces) {
@@ -32,8 +32,7 @@ void VelocityPlanner::finish() {
 void VelocityPlanner::plan() {
     double next = 0;  // a stop at the window's end
     for (auto piece = window_.rbegin(); piece != window_.rend(); ++piece) {
-        piece->maxEntry = std::min(
-            piece->entryLimit, std::sqrt(next * next + 2 * piece->accel * piece->path.length()));
+        piece->maxEntry = std::min(piece->entryLimit, std::sqrt(piece->reach(next * next)));
         next = piece->maxEntry;
     }
     double speed = committedEntry_;
@@ -42,18 +41,18 @@ void VelocityPlanner::plan() {
         // The committed entry is final; later pieces take what both passes allow.
         speed = i == 0 ? speed : std::min(speed, piece.maxEntry);
         piece.entrySpeed = speed;
-        speed = std::sqrt(speed * speed + 2 * piece.accel * piece.path.length());
+        speed = std::sqrt(piece.reach(speed * speed));
     }
 }
 
 void VelocityPlanner::release(bool everything) {
     double energyAfter = 0;
     for (const PlannedPiece& piece : window_)
-        energyAfter += 2 * piece.accel * piece.path.length();
+        energyAfter += piece.brakingEnergy();
     const bool full = window_.size() >= kMaxWindowPieces;
     while (!window_.empty()) {
         const PlannedPiece& front = window_.front();
-        const double own = 2 * front.accel * front.path.length();
+        const double own = front.brakingEnergy();
         const bool settled = energyAfter - own >= topSpeed_ * topSpeed_;
         const bool forced = full && window_.size() > kMaxWindowPieces / 2;
         if (!everything && !settled && !forced) break;

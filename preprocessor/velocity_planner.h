@@ -24,15 +24,18 @@ class PieceSampler {
 //     block start, at rest                     block end, at rest
 //
 // Invariants:
-//  1. Each piece is driven with a trapezoid (SpeedProfile): entry v_i, exit v_i+1, tangential
-//     acceleration within a_i, speed within maxSpeed_i; so |v_i+1^2 - v_i^2| <= 2 a_i L_i.
+//  1. Each piece is driven with a trapezoid (SpeedProfile): entry v_i, exit v_i+1, speed within
+//     maxSpeed_i, tangential acceleration within what the axes leave at the trapezoid's highest
+//     speed (PlannedPiece::accelAt); so v_i+1^2 <= reach_i(v_i^2) and v_i^2 <= reach_i(v_i+1^2),
+//     which on a line is |v_i+1^2 - v_i^2| <= 2 a_i L_i.
 //  2. v_i <= entryLimit_i (the junction's limit), v_i <= maxSpeed_i-1 and maxSpeed_i; a piece
 //     with stopBefore has v_i = 0. A block starts and ends at rest.
 //  3. Planning runs backward from a stop at the window's end (the most conservative future),
 //     then forward from the committed entry speed of the window's first piece.
 //  4. A piece leaves the window only when its exit speed can no longer change: the pieces after
-//     it hold at least top^2 of braking "energy" (the sum of 2 a L), top being the highest
-//     maxSpeed in the window, so no future stop could demand less. Its exit speed is then
+//     it hold at least top^2 of braking "energy" (the sum of 2 a L, a being what each piece
+//     leaves at its own top speed), top being the highest maxSpeed in the window, so no future
+//     stop could demand less. Its exit speed is then
 //     committed as the next piece's entry speed and never changed again.
 //  5. The window never holds more than kMaxWindowPieces pieces. When it fills before 4 allows,
 //     the front half leaves with speeds planned towards a stop at the window's end: slower than

@@ -117,6 +117,32 @@ void expectWithinLimits(const MotionReplay& replay, const MachineConfig& config,
     EXPECT_EQ(failures, 0);
 }
 
+void expectAveragedAccelWithin(const MotionReplay& replay, const MachineConfig& config,
+                               double accel, int window) {
+    int failures = 0;
+    const auto n = static_cast<long>(replay.ticks.size());
+    const double span = window * kTick;
+    for (std::size_t chip = 0; chip < 4; ++chip) {
+        const double scale = std::fabs(config.axisScale[chip]);
+        if (scale == 0) continue;
+        const double allowed = accel * span * span * scale + 2;
+        for (long i = window; i + window < n; ++i) {
+            // Only within one block: blocks start and end at rest, apart from each other.
+            const auto& before = replay.ticks[static_cast<std::size_t>(i - window)];
+            const auto& after = replay.ticks[static_cast<std::size_t>(i + window)];
+            if (before.block != after.block) continue;
+            const long long second = after.counts[chip] -
+                                     2 * replay.ticks[static_cast<std::size_t>(i)].counts[chip] +
+                                     before.counts[chip];
+            if (static_cast<double>(std::llabs(second)) > allowed && ++failures <= 5)
+                ADD_FAILURE() << "tick " << i << " chip " << chip << ": " << second
+                              << " counts of second difference over " << window
+                              << " ticks, allowed " << allowed;
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 void expectOnPath(const MotionReplay& replay, const MachineConfig& config,
                   const std::vector<PathSegment>& path, double tolerance) {
     double halfCount2 = 0;

@@ -42,6 +42,13 @@ struct ExpectedLimits {
 void expectWithinLimits(const MotionReplay& replay, const MachineConfig& config,
                         const ExpectedLimits& limits);
 
+// The acceleration of every axis averaged over `window` ticks on either side (the second
+// difference of positions `window` ticks apart) stays within the limit, up to the rounding of
+// the three positions (two counts in all). Sustained excesses too small for the tick-by-tick
+// check, whose rounding slack is larger than the acceleration itself, show here.
+void expectAveragedAccelWithin(const MotionReplay& replay, const MachineConfig& config,
+                               double accel, int window);
+
 // Every tick lies within `tolerance` plus half a count of the programmed path.
 void expectOnPath(const MotionReplay& replay, const MachineConfig& config,
                   const std::vector<PathSegment>& path, double tolerance);
