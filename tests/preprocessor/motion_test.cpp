@@ -2,7 +2,6 @@
 // lands where it must, no tick breaks the machine's limits, and the path stays on the program.
 #include <cmath>
 #include <functional>
-#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +10,6 @@
 namespace vantor::test {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // A program generator: `unit` scales the geometry (1 for inches, 25.4 for millimetres).
 using Generator = std::function<void(ProgramBuilder&, double unit)>;
