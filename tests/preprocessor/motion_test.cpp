@@ -10,7 +10,6 @@
 namespace vantor::test {
 namespace {
 
-
 // A program generator: `unit` scales the geometry (1 for inches, 25.4 for millimetres).
 using Generator = std::function<void(ProgramBuilder&, double unit)>;
 
