@@ -29,6 +29,7 @@
 #include "setup/diagnostics_page.h"
 #include "shell/command_line.h"
 #include "shell/spindle_coolant_selectors.h"
+#include "toolchanger/tool_table.h"
 
 namespace vantor {
 
@@ -92,6 +93,9 @@ class ControlProgram {
     MachineIo io;
     MotionChips chips;
     AxisMotion motion;
+
+    // Toolchanger: the tool in the chuck and its offsets.
+    ToolTable tools;
 
     // The setup dialog's pages.
     DiagnosticsPage diagnostics;

@@ -1,0 +1,1 @@
+#include "toolchanger/tool_table.h"
