@@ -72,10 +72,11 @@ void buildProgramPanel(MainWindowModel& m) {
     p.button(std::string(ctl::kStartButton), {120, 975, 1230, 375}, "&Start");
     p.button(std::string(ctl::kPauseButton), {1395, 975, 1230, 375}, "P&ause");
     p.button(std::string(ctl::kStopButton), {2670, 975, 1230, 375}, "Stop");
-    p.button(std::string(ctl::kPreprocessButton), {120, 1395, 900, 300}, "&Preprocess");
-    p.button(std::string(ctl::kEditButton), {1080, 1395, 900, 300}, "&Edit");
-    p.button(std::string(ctl::kSkipButton), {2040, 1395, 900, 300}, "Skip");
-    p.button(std::string(ctl::kPreviewButton), {3000, 1395, 900, 300}, "Pre&view");
+    // The longer captions get the wider buttons, so none is cut at the smallest window size.
+    p.button(std::string(ctl::kPreprocessButton), {120, 1395, 1140, 300}, "&Preprocess");
+    p.button(std::string(ctl::kEditButton), {1300, 1395, 780, 300}, "&Edit");
+    p.button(std::string(ctl::kSkipButton), {2120, 1395, 780, 300}, "Skip");
+    p.button(std::string(ctl::kPreviewButton), {2940, 1395, 960, 300}, "Pre&view");
 }
 
 void buildPositionsPanel(MainWindowModel& m) {
@@ -106,7 +107,7 @@ void buildSpeedPanels(MainWindowModel& m) {
     for (int row = 0; row < 2; ++row) {
         const int index = row + 1;
         const double top = 60 + row * 360.0;
-        p.label(ctl::kSpeedCaptions[index], {480, top, 1110, 240}, captions[row]);
+        p.label(ctl::kSpeedCaptions[index], {120, top, 1470, 240}, captions[row]);
         p.label(ctl::kSpeedValues[index], {1650, top, 690, 240}, "", 8.25, true);
         p.label(ctl::kKeyHints[1 + 2 * row], {2370, top, 270, 240}, row == 0 ? "F1" : "F3");
         p.scrollBar(ctl::kSpeedBars[index], {2640, top, 1020, 240}, 1, 216);
@@ -129,16 +130,18 @@ void buildSpindleCoolantPanel(MainWindowModel& m) {
     Builder form{m, ""};
     form.panel(std::string(ctl::kSpindleCoolantPanel), {60, 3990, 4020, 645});
     Builder p{m, std::string(ctl::kSpindleCoolantPanel)};
-    p.label(ctl::kSpindleCoolantCaptions[0], {120, 30, 1800, 225}, "Spin&dle", 8.25, true);
-    p.label(ctl::kSpindleCoolantCaptions[1], {2040, 30, 1800, 225}, "Coolant", 8.25, true);
+    // Spindle above, coolant below, each caption leading its OFF / ON / AUTO row: a radio
+    // circle and a bold caption need more room than half the panel's width gives.
+    p.label(ctl::kSpindleCoolantCaptions[0], {120, 45, 1020, 240}, "Spin&dle", 8.25, true);
+    p.label(ctl::kSpindleCoolantCaptions[1], {120, 345, 1020, 240}, "Coolant", 8.25, true);
     const char* states[] = {"OFF", "ON", "AUTO"};
-    const double lefts[] = {0, 600, 1140};
-    const double widths[] = {600, 540, 780};
+    const double lefts[] = {1140, 2040, 2880};
+    const double widths[] = {840, 780, 1020};
     for (int i = 0; i < 3; ++i) {
-        p.add(ctl::kSpindleOptions[i], ControlKind::OptionButton,
-              {120 + lefts[i], 300, widths[i], 285}, states[i]);
-        p.add(ctl::kCoolantOptions[i], ControlKind::OptionButton,
-              {2040 + lefts[i], 300, widths[i], 285}, states[i]);
+        p.add(ctl::kSpindleOptions[i], ControlKind::OptionButton, {lefts[i], 30, widths[i], 285},
+              states[i]);
+        p.add(ctl::kCoolantOptions[i], ControlKind::OptionButton, {lefts[i], 330, widths[i], 285},
+              states[i]);
     }
 }
 
@@ -148,37 +151,39 @@ void buildJogPanels(MainWindowModel& m) {
     Builder p{m, std::string(ctl::kJogPanel)};
     // The jog cross: a plus of four buttons around the stop button, with the Z and A pairs.
     const Rect buttons[] = {
-        {600, 540, 420, 420},    // 0 centre: stop
-        {600, 60, 420, 420},     // 1 top
-        {600, 1020, 420, 420},   // 2 bottom
-        {120, 540, 420, 420},    // 3 left
-        {1080, 540, 420, 420},   // 4 right
-        {1680, 60, 420, 420},    // 5 Z+
-        {1680, 1020, 420, 420},  // 6 Z-
-        {2160, 60, 420, 420},    // 7 A+
-        {2160, 1020, 420, 420},  // 8 A-
+        {780, 630, 360, 360},   // 0 centre: stop
+        {780, 270, 360, 360},   // 1 top
+        {780, 990, 360, 360},   // 2 bottom
+        {420, 630, 360, 360},   // 3 left
+        {1140, 630, 360, 360},  // 4 right
+        {1920, 270, 360, 360},  // 5 Z+
+        {1920, 990, 360, 360},  // 6 Z-
+        {2340, 270, 360, 360},  // 7 A+
+        {2340, 990, 360, 360},  // 8 A-
     };
     for (int i = 0; i < 9; ++i)
         p.add(ctl::kJogButtons[i], ControlKind::GraphicalOption, buttons[i], "", 12, true);
-    // Each caption sits in a free corner next to its button.
+    // Each caption sits on the outer side of its own button, away from every other button, so
+    // the cross cannot be read the wrong way: above the upper buttons, below the lower ones, to
+    // the left of the left one and to the right of the right one.
     const Rect captions[] = {
         {},
-        {120, 150, 420, 240},    // 1 top
-        {1080, 1110, 420, 240},  // 2 bottom
-        {120, 1110, 420, 240},   // 3 left
-        {1080, 150, 420, 240},   // 4 right
-        {1680, 540, 420, 210},   // 5 Z+
-        {1680, 750, 420, 210},   // 6 Z-
-        {2160, 540, 420, 210},   // 7 A+
-        {2160, 750, 420, 210},   // 8 A-
+        {720, 30, 480, 240},     // 1 top: above it
+        {720, 1365, 480, 240},   // 2 bottom: below it
+        {30, 690, 390, 240},     // 3 left: left of it
+        {1500, 690, 390, 240},   // 4 right: right of it
+        {1860, 30, 480, 240},    // 5 Z+
+        {1860, 1365, 480, 240},  // 6 Z-
+        {2280, 30, 480, 240},    // 7 A+
+        {2280, 1365, 480, 240},  // 8 A-
     };
     const char* defaults[] = {"", "X-", "X+", "Y-", "Y+", "Z+", "Z-", "A+", "A-"};
     for (int i = 1; i < 9; ++i)
         p.label(ctl::kJogCaptions[i], captions[i], defaults[i], 9.75, true, TextAlign::Centre);
-    p.button(std::string(ctl::kHomeButton), {2700, 60, 960, 360}, "&Home");
-    p.button(std::string(ctl::kZeroButton), {2700, 480, 960, 360}, "&Zero");
-    p.button(std::string(ctl::kGotoButton), {2700, 900, 960, 360}, "&Goto");
-    p.button(std::string(ctl::kToolButton), {2700, 1320, 960, 360}, "&Tool").visible = false;
+    p.button(std::string(ctl::kHomeButton), {2790, 60, 930, 360}, "&Home");
+    p.button(std::string(ctl::kZeroButton), {2790, 480, 930, 360}, "&Zero");
+    p.button(std::string(ctl::kGotoButton), {2790, 900, 930, 360}, "&Goto");
+    p.button(std::string(ctl::kToolButton), {2790, 1320, 930, 360}, "&Tool").visible = false;
 
     form.panel(std::string(ctl::kJogSettingsPanel), {3900, 4695, 3975, 1725});
     Builder s{m, std::string(ctl::kJogSettingsPanel)};

@@ -107,7 +107,7 @@ TEST_F(Form1Test, PresetHintsAndCloseMarkReachTheLogic) {
     EXPECT_TRUE(program->shell.closeRequested);
 }
 
-TEST_F(Form1Test, GrabAtDesignSizeAndLarge) {
+TEST_F(Form1Test, GrabAtDesignSizeLargeAndSmallest) {
     writeConfig();
     ui::Form1& w = startedWindow();
     program->coordinates.workOrigin = {-1.25, -2.5, -3.75, 0};
@@ -120,6 +120,10 @@ TEST_F(Form1Test, GrabAtDesignSizeAndLarge) {
     w.sync();
     EXPECT_GT(child(w, ctl::kProgramPanel).width(), 400);
     grab("form1-large.png");
+    w.resize(static_cast<int>(kMainMinimumWidth / kTwipsPerPixel),
+             static_cast<int>(kMainMinimumHeight / kTwipsPerPixel));
+    w.sync();
+    grab("form1-minimum.png");
 }
 
 }  // namespace
