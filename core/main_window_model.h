@@ -32,9 +32,12 @@ inline constexpr double kMainMinimumHeight = 5737.5;
 inline constexpr std::uint32_t kMainWindowBackground = 0x3A4A5C;
 
 // The panels that start-up disables until the first controller check (and the batch) enable.
-inline constexpr std::array<std::string_view, 6> kWorkPanels{
+// The side bar is among them: start-up disables it with the others, so the first check brings
+// it back with them.
+inline constexpr std::array<std::string_view, 7> kWorkPanels{
     ctl::kJogPanel,    ctl::kJogSettingsPanel, ctl::kSpindleCoolantPanel,
-    ctl::kSpeedsPanel, ctl::kProgramPanel,     ctl::kPositionsPanel};
+    ctl::kSpeedsPanel, ctl::kProgramPanel,     ctl::kPositionsPanel,
+    ctl::kSideBar};
 
 // The main window (Form1) as the logic sees it: every panel and control at its design place,
 // the caption, the timers, the focus request. Logic reads and writes it; the Qt window renders

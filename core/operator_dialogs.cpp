@@ -73,6 +73,13 @@ bool numericEntryAccepts(char key) {
     return std::isdigit(static_cast<unsigned char>(key)) != 0 || key == '.' || key == '\b';
 }
 
+std::string numericEntryFiltered(std::string_view text) {
+    std::string kept;
+    for (char c : text)
+        if (c != '\b' && numericEntryAccepts(c)) kept += c;
+    return kept;
+}
+
 std::string speedLabelText(int index, double value) {
     if (index == 3) return formatPicture(value, value >= 10 ? "0.0##" : "0.0###");
     return formatPicture(value, value >= 100 ? "0" : "0.0");

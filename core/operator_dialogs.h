@@ -37,6 +37,9 @@ enum class MessageStyle { Logged, EnlargedUnlogged };
 
 // Numeric entry accepts digits, the decimal point and Backspace; everything else is dropped.
 bool numericEntryAccepts(char key);
+// What of a text reaching the entry by another way than a key (a paste, a drop) stays: its
+// digits and decimal points, in order.
+std::string numericEntryFiltered(std::string_view text);
 
 // The two dialogs every part of the program uses to talk to the operator, and the focus helper.
 class OperatorDialogs {

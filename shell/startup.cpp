@@ -13,7 +13,8 @@ namespace {
 constexpr const char* kMakerText =
     "Vantor Motion Systems\r\n"
     "Machine control and digitising\r\n"
-    "for gantry routers and mills\r\n";
+    "for gantry routers and mills\r\n"
+    "7 Foundry Lane, Harrowgate HG3 2XY\r\n";
 
 bool fileInFolder(const ControlProgram& p, const char* name) {
     std::error_code ignored;

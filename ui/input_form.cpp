@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QValidator>
 #include <cmath>
 
 #include "core/operator_dialogs.h"
@@ -17,6 +18,22 @@ constexpr double kDesignWidth = 4050;
 constexpr double kDesignHeight = 2655;
 constexpr double kShownWidth = 2960;
 constexpr double kShownHeight = 2100;
+
+// Whatever way text reaches the entry (a paste from the context menu, a middle click, a drop),
+// only its digits and decimal points stay; keys are filtered before they get here.
+class NumericFilter final : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& position) const override {
+        const std::string kept = numericEntryFiltered(input.toStdString());
+        if (kept.size() != static_cast<std::size_t>(input.size())) {
+            const std::string before = numericEntryFiltered(input.left(position).toStdString());
+            input = QString::fromStdString(kept);
+            position = static_cast<int>(before.size());
+        }
+        return Acceptable;
+    }
+};
 
 }  // namespace
 
@@ -54,6 +71,7 @@ InputForm::InputForm(const NumericEntryRequest& request, QSizeF mainWindowScale,
     text_ = new QLineEdit(QString::fromStdString(request.initialText), this);
     place(text_, "Text1", true);
     text_->installEventFilter(this);
+    text_->setValidator(new NumericFilter(text_));
     auto* okButton = new QPushButton("&OK", this);
     place(okButton, "Command1", false);
     auto* cancelButton = new QPushButton("&Cancel", this);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,6 +18,26 @@ namespace vantor::ui {
 namespace {
 // Often enough for the card to answer its control socket and serial terminals promptly.
 constexpr int kClockServiceIntervalMs = 20;
+
+// Centres a window on the screen the moment it is shown, when it has its final size. A dialog
+// whose parent is not on the screen yet (the start-up's warnings) would otherwise open at the
+// screen's top-left corner.
+class CentreOnScreen final : public QObject {
+  public:
+    explicit CentreOnScreen(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (const QScreen* screen = window->screen())
+                window->move(screen->availableGeometry().center() - window->rect().center());
+        }
+        return false;
+    }
+};
+
+bool onScreen(const QWidget* window) {
+    return window != nullptr && window->isVisible();
+}
 }  // namespace
 
 QtOperatorInterface::QtOperatorInterface() = default;
@@ -40,6 +62,7 @@ void QtOperatorInterface::keepClockServed(Clock& clock) {
 MessageAnswer QtOperatorInterface::messageBox(const MessageBoxRequest& request) {
     if (sync_) sync_();
     ErrorForm form(request, mainWindow_);
+    new CentreOnScreen(&form);  // the message box always starts centred on the screen
     form.exec();
     if (mainWindow_) mainWindow_->repaint();
     return form.choice();
@@ -48,12 +71,14 @@ MessageAnswer QtOperatorInterface::messageBox(const MessageBoxRequest& request) 
 std::string QtOperatorInterface::numericEntry(const NumericEntryRequest& request) {
     if (sync_) sync_();
     InputForm form(request, scale_ ? scale_() : QSizeF(1, 1), mainWindow_);
+    if (!onScreen(mainWindow_)) new CentreOnScreen(&form);
     form.exec();
     return form.result().toStdString();
 }
 
 SystemAnswer QtOperatorInterface::systemMessageBox(const SystemMessageRequest& request) {
     QMessageBox box(mainWindow_);
+    if (!onScreen(mainWindow_)) new CentreOnScreen(&box);
     box.setWindowTitle(QString::fromStdString(request.title));
     box.setText(QString::fromStdString(request.text).replace("\r\n", "\n"));
     switch (request.icon) {
@@ -107,7 +132,7 @@ SystemAnswer QtOperatorInterface::systemMessageBox(const SystemMessageRequest& r
 }
 
 int QtOperatorInterface::chooseMachinePreset() {
-    FRform form;
+    FRform form;  // places itself on the screen
     form.exec();
     // The window only closes through OK with a model chosen; should it close otherwise, the
     // most common machine is set up.

@@ -35,8 +35,13 @@ TEST_F(StartupTest, WorkingCardLeavesDemoModeAndLogsTheStart) {
     EXPECT_FALSE(op.splashUp());
     EXPECT_TRUE(instances.claimed.count(kProgramInstanceName));
     // Panels stay disabled until the first check; the timers that start-up starts are running.
-    EXPECT_FALSE(p.mainWindow["Picture1"].enabled);
+    for (std::string_view panel : kWorkPanels)
+        EXPECT_FALSE(p.mainWindow[panel].enabled) << panel;  // the side bar too
     EXPECT_TRUE(p.mainWindow.timer("FirstCheckTimer").enabled);
+    // The About window's text is the maker's, address included.
+    EXPECT_EQ(op.splash().text,
+              "Vantor Motion Systems\r\nMachine control and digitising\r\nfor gantry routers "
+              "and mills\r\n7 Foundry Lane, Harrowgate HG3 2XY\r\n");
     EXPECT_TRUE(p.mainWindow.timer("PositionUpdateTimer").enabled);
     EXPECT_FALSE(p.mainWindow.timer("commandline").enabled);
 }
@@ -167,7 +172,13 @@ TEST_F(StartupTest, CommandLineStoresTheProgramOrShowsUsage) {
     ControlProgram& second = make();
     runStartup(second, *window);
     EXPECT_FALSE(second.mainWindow.timer("commandline").enabled);
-    EXPECT_EQ(systemMessages().back().substr(0, 30), "Command line parameter format:");
+    EXPECT_EQ(systemMessages().back(),
+              "Command line parameter format: \r\n\r\n"
+              "Vantor {filename} [/home] [/zero] [/x {coord}] [/y {coord}] [/z {coord}] "
+              "[/preprocess] [/run] [/exit]\r\n\r\n\r\n"
+              "Example:\r\n\r\n"
+              "Vantor C:\\NCfiles\\test.nc /home /zero /x 2 /y -4 /z -1 /zero /preprocess /run "
+              "/home /exit\r\n\r\n");
 }
 
 TEST_F(StartupTest, AxisOnItsLimitSwitchIsReportedOnceItIsKnown) {
@@ -194,7 +205,10 @@ TEST_F(StartupTest, PlotsWarningAndOemBranding) {
     EXPECT_TRUE(p.mainWindow["oemlogo"].visible);
     EXPECT_EQ(op.splash().text, "Reseller Ltd\r\nUnit 4\r\n");
     ASSERT_EQ(operatorMessages().size(), 1u);
-    EXPECT_EQ(operatorMessages()[0].substr(0, 9), "WARNING\r\n");
+    EXPECT_EQ(operatorMessages()[0],
+              "WARNING\r\n\r\nThe 'Plots' option is enabled\r\nin Setup / Advanced / Software "
+              "Switches.\r\n\r\nDisable this option before running the machine!");
+    EXPECT_TRUE(op.shown().back().messageBox().enlarged);
     EXPECT_TRUE(logHas("plots active"));
     EXPECT_EQ(p.mainWindow.caption.substr(0, 15), "CNC Interface v");
 }

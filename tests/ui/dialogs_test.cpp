@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -82,6 +84,20 @@ TEST(InputForm, OnlyDigitsAndPointReachTheText) {
     EXPECT_EQ(form.result(), "12.5");
 }
 
+TEST(InputForm, PastedTextKeepsOnlyDigitsAndPoint) {
+    ui::InputForm form({.prompt = "Enter the new tool number"}, QSizeF(1, 1), nullptr);
+    form.show();
+    auto* text = form.findChild<QLineEdit*>("Text1");
+    ASSERT_NE(text, nullptr);
+    QGuiApplication::clipboard()->setText("-5a");
+    text->paste();  // what the context menu's Paste and a middle click do
+    EXPECT_EQ(text->text(), "5");
+    text->insert("x1.2-");  // a drop arrives the same way
+    EXPECT_EQ(text->text(), "51.2");
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(form.result(), "51.2");
+}
+
 TEST(FRform, OkOnlyWithAModelChosen) {
     ui::FRform form;
     form.show();
@@ -96,13 +112,46 @@ TEST(FRform, OkOnlyWithAModelChosen) {
     EXPECT_FALSE(form.isVisible());
 }
 
+TEST(FRform, EachModelClickedChoosesItsPreset) {
+    struct Case {
+        const char* caption;
+        int preset;
+    };
+    const Case models[] = {{"Halden Class", 1},
+                           {"KR Series", 2},
+                           {"KR Plus / KRX", 3},
+                           {"Servo RVT / KR Tabletop", 4},
+                           {"High Power Servo Marlow", 3},
+                           {"Low Power Servo Marlow", 5}};
+    for (int i = 0; i < 6; ++i) {
+        ui::FRform form;
+        form.show();
+        auto* option = form.findChild<QAbstractButton*>(QString("Option1_%1").arg(i));
+        ASSERT_NE(option, nullptr) << i;
+        EXPECT_EQ(option->text().toStdString(), models[i].caption);
+        // On its circle: a radio button takes clicks on its circle and caption only.
+        QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+        QTest::mouseClick(form.findChild<QWidget*>("Command1"), Qt::LeftButton);
+        EXPECT_FALSE(form.isVisible()) << models[i].caption;
+        EXPECT_EQ(form.chosenPreset(), models[i].preset) << models[i].caption;
+    }
+}
+
 TEST(About, SplashHasNoOkAndShowsLoading) {
-    ui::About splash({"Vantor Zephrinax v1.0\r\n  (BUILD 7)", "Vantor Motion Systems\r\n"}, true);
+    const SplashContent content{"Vantor Zephrinax v1.0\r\n  (BUILD 7)",
+                                "Vantor Motion Systems\r\nMachine control and digitising\r\n"
+                                "for gantry routers and mills\r\n"
+                                "7 Foundry Lane, Harrowgate HG3 2XY\r\n"};
+    ui::About splash(content, true);
     splash.show();
     EXPECT_FALSE(splash.findChild<QWidget*>("Command1")->isVisible());
     EXPECT_TRUE(splash.findChild<QWidget*>("Label3")->isVisible());
     EXPECT_EQ(splash.findChild<QLabel*>("Label1")->text(), "Vantor Zephrinax v1.0\r\n  (BUILD 7)");
     grab(splash, "about-splash.png");
+    ui::About about(content, false);
+    about.show();
+    EXPECT_TRUE(about.findChild<QWidget*>("Command1")->isVisible());
+    grab(about, "about.png");
 }
 
 }  // namespace
