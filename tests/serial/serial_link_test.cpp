@@ -221,7 +221,10 @@ TEST_F(SerialFixture, TheComPortSettingIsRoundedAndOnlyRealPortsAreTried) {
         {std::numeric_limits<float>::quiet_NaN(), "NAN"},
     };
     for (const Case& c : cases) {
-        make([&c](MachineConfig& config) { config.toolchangerComPort = c.setting; });
+        // Settings the configuration's load refuses reach the link only through memory; the
+        // link holds up all the same.
+        make();
+        program->config().toolchangerComPort = c.setting;
         const std::size_t shownBefore = operatorMessages().size();
         links().openToolchangerLink();
         const std::vector<std::string> all = operatorMessages();
