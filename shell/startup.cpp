@@ -161,8 +161,18 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
         plainMessage(p, "Vantor CNC Interface is running.  Please close it first.");
         return StartupOutcome::EndProgram;
     }
-    if (!p.platform.instances.claim(kProgramInstanceName)) {
+    const InstanceClaim claim = p.platform.instances.claim(kProgramInstanceName);
+    if (claim.result == InstanceClaim::Result::RunningElsewhere) {
         plainMessage(p, p.identity.title + " is already running.");
+        return StartupOutcome::EndProgram;
+    }
+    if (claim.result == InstanceClaim::Result::Failed) {
+        // Two programs must never drive one card: without the lock, no start.
+        p.platform.ui.systemMessageBox({.title = p.identity.title,
+                                        .text = p.identity.title +
+                                                " cannot make sure that it runs only once (" +
+                                                claim.reason + ").\r\n\r\nIt does not start.",
+                                        .icon = SystemIcon::Critical});
         return StartupOutcome::EndProgram;
     }
 

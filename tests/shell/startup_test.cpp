@@ -104,15 +104,19 @@ TEST_F(StartupTest, SecondStartIsRefused) {
     EXPECT_EQ(systemMessages().back(), "Vantor CNC Interface is running.  Please close it first.");
 }
 
-TEST_F(StartupTest, RealLockFileRefusesASecondRegistry) {
-    LockFileInstanceRegistry first;
-    LockFileInstanceRegistry second;
-    const std::string name = "vantor-test-" + std::to_string(::getpid());
-    EXPECT_FALSE(second.isRunning(name));
-    EXPECT_TRUE(first.claim(name));
-    EXPECT_FALSE(first.isRunning(name));  // this process holds it
-    EXPECT_TRUE(second.isRunning(name));
-    EXPECT_FALSE(second.claim(name));
+TEST_F(StartupTest, ALockThatCannotBeTakenKeepsTheProgramFromStarting) {
+    writeConfig();
+    useFakeCard = true;
+    instances.failing[kProgramInstanceName] = "/tmp/vantor-0 belongs to another user";
+    ControlProgram& p = make();
+    EXPECT_EQ(runStartup(p, *window), StartupOutcome::EndProgram);
+    ASSERT_EQ(systemMessages().size(), 1u);
+    EXPECT_EQ(systemMessages()[0],
+              "Vantor Zephrinax cannot make sure that it runs only once (/tmp/vantor-0 belongs to "
+              "another user).\r\n\r\nIt does not start.");
+    EXPECT_EQ(op.shown()[0].systemMessage().icon, SystemIcon::Critical);
+    EXPECT_EQ(card.setupCalls, 0) << "the card is not touched";
+    EXPECT_FALSE(std::filesystem::exists(folder / "log.dat"));
 }
 
 TEST_F(StartupTest, MissingConfigurationRunsFirstTimeSetup) {
