@@ -234,7 +234,8 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
     p.spindleCoolantSelectors.coolantChosen(2);
     logic.sta("");
 
-    // 22-24
+    // 22: nothing homed, the travel limits wide open. 24: the origin of the last exit, when
+    // the controller still holds the positions it left.
     p.coordinates.homedAxes = {};
     p.coordinates.openTravelLimits(p.config().axisScale);
     p.board.presetControlShadow(reg::kEnableConstant);

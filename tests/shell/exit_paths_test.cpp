@@ -3,6 +3,8 @@
 // card closed) and the log says how it ended.
 #include <cmath>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 
@@ -173,6 +175,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"Exception", true, throwFromAHandler,
                                "Unexpected error: broken handler", 1}),
     [](const auto& instance) { return std::string(instance.param.name); });
+
+TEST_F(ExitPaths, APausedRunIsLoggedAsAbortedAndTheLogIsReducedBeforeTheExit) {
+    ControlProgram& p = startedWithEverythingOn();
+    p.run.phase = RunPhase::Paused;
+    p.run.lastRunPercent = 37.5;
+    p.mainWindow[ctl::kProgramTitle].tag = "/home/op/jobs/bracket.nc";
+    {
+        // A log past its limit, as after months of work.
+        std::ofstream grown(folder / "log.dat", std::ios::binary | std::ios::app);
+        const std::string line(78, 'x');
+        for (int i = 0; i < 20000; ++i)
+            grown << line << "\r\n";
+    }
+    EXPECT_THROW(window->onClose(), ProgramEnded);
+
+    const std::string log = logText();
+    const auto abort = log.find("ABORT /home/op/jobs/bracket.nc |at 37.5%\r\n");
+    const auto interfaceExit = log.find("interface exit\r\n");
+    const auto reduced = log.find("LOGFILE REDUCED\r\n");
+    ASSERT_NE(abort, std::string::npos);
+    EXPECT_EQ(log[abort - 21], '\n') << "the keyword at column 21";
+    EXPECT_LT(abort, interfaceExit);
+    EXPECT_LT(interfaceExit, reduced);
+    EXPECT_LT(log.size(), 1'100'000u);
+    EXPECT_TRUE(std::filesystem::exists(folder / "log.bak"));
+    EXPECT_TRUE(p.mainWindow[ctl::kNotice].visible) << "the wait notice was shown";
+    EXPECT_EQ(log.substr(log.size() - 6), "exit\r\n");
+}
 
 }  // namespace
 }  // namespace vantor

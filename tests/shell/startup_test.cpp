@@ -137,6 +137,18 @@ TEST_F(StartupTest, ARecordWithoutThePciCardIsRefused) {
 }
 
 TEST_F(StartupTest, ADamagedConfigurationIsRefusedBeforeAnythingIsDriven) {
+    // A short file and a full one of random bytes: refused, kept, the card never opened.
+    for (const std::size_t size : {std::size_t{12426}, std::size_t{24852}}) {
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+        test::writeBytes(folder / "default.cfg", bytes);
+        ControlProgram& p = make();
+        EXPECT_THROW(runStartup(p, *window), ConfigFileError) << size;
+        EXPECT_FALSE(sim.open()) << size;
+        EXPECT_EQ(test::readBytes(folder / "default.cfg"), bytes) << size;
+    }
+
     writeConfig([](MachineConfig& c) { c.cutAccel[1] = -4; });
     ControlProgram& p = make();
     EXPECT_THROW(runStartup(p, *window), ConfigFileError);
