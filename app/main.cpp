@@ -1,16 +1,18 @@
 // vantor: the operator's control program. Builds the platform (driver library from the program
 // folder, clocks, dialogs), runs the start-up in the main window's load and hands over to Qt.
+// The program ends through its exit sequence (shell/shutdown.h), whichever way it ends.
 #include <QApplication>
-#include <QMessageBox>
+#include <QSocketNotifier>
 #include <filesystem>
 #include <memory>
 
-#include "config/config_store.h"
 #include "platform/driver_abi.h"
 #include "platform/instance_lock.h"
 #include "platform/loaded_driver_library.h"
 #include "platform/process_priority.h"
+#include "platform/program_end.h"
 #include "platform/system_clock.h"
+#include "platform/termination_signals.h"
 #include "shell/startup.h"
 #include "ui/form1.h"
 #include "ui/qt_input_state.h"
@@ -18,23 +20,25 @@
 
 namespace {
 
-// The program cannot run without its configuration: when a handler finds the file unreadable
-// or unwritable (a full disk, say), the operator is told why and the program ends, instead of
-// the event loop being torn down by the exception.
+// Every event handler runs guarded: an exception it lets out (a configuration file that cannot
+// be written, a fault nothing expected) ends the program through the exit sequence, with the
+// machine stopped and the operator told, instead of tearing down the event loop with the
+// machine running.
 class Application final : public QApplication {
   public:
     using QApplication::QApplication;
 
+    void guardWith(vantor::Shutdown& shutdown) { shutdown_ = &shutdown; }
+
     bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const vantor::ConfigFileError& error) {
-            QMessageBox::critical(nullptr, vantor::kProductTitle,
-                                  QString::fromStdString(error.what()));
-            QApplication::exit(1);
-            return true;
-        }
+        if (shutdown_ == nullptr) return QApplication::notify(receiver, event);
+        bool handled = false;
+        vantor::runGuarded(*shutdown_, [&] { handled = QApplication::notify(receiver, event); });
+        return handled;
     }
+
+  private:
+    vantor::Shutdown* shutdown_ = nullptr;
 };
 
 std::filesystem::path programFolder() {
@@ -46,10 +50,13 @@ std::filesystem::path programFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace vantor;
+    // Before Qt starts its threads: SIGTERM, SIGINT and SIGHUP reach the event loop as an
+    // orderly exit from now on.
+    TerminationSignals terminationSignals;
     Application application(argc, argv);
     QApplication::setStyle("Fusion");
 
-    using namespace vantor;
     const std::filesystem::path folder = programFolder();
     LoadedDriverLibrary driver(folder / kDriverLibraryFileName);
     SystemClock systemClock;
@@ -58,23 +65,32 @@ int main(int argc, char** argv) {
     LinuxProcessPriority priority;
     ui::QtInputState input;
     ui::QtOperatorInterface dialogs;
+    ProcessProgramEnd programEnd;
     std::vector<std::string> arguments(argv + 1, argv + argc);
 
-    try {
-        ControlProgram program(PlatformServices{clock, dialogs, driver, instances, input, priority,
-                                                folder, arguments});
-        MainWindowLogic logic(program);
-        ui::Form1 window(program, logic);
-        dialogs.attachMainWindow(
-            &window, [&window] { return window.scaleRatio(); }, [&window] { window.sync(); });
-        dialogs.keepClockServed(clock);
-        if (runStartup(program, logic) == StartupOutcome::EndProgram) return 0;
-        window.sync();
-        window.showAtStart();
-        return QApplication::exec();
-    } catch (const ConfigFileError& error) {
-        // The program cannot run without its configuration.
-        QMessageBox::critical(nullptr, kProductTitle, QString::fromStdString(error.what()));
-        return 1;
+    ControlProgram program(PlatformServices{clock, dialogs, driver, instances, input, priority,
+                                            programEnd, folder, arguments});
+    MainWindowLogic logic(program);
+    ui::Form1 window(program, logic);
+    dialogs.attachMainWindow(
+        &window, [&window] { return window.scaleRatio(); }, [&window] { window.sync(); });
+    dialogs.keepClockServed(clock);
+    application.guardWith(program.shutdown);
+
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (terminationSignals.installed()) {
+        signalNotifier = std::make_unique<QSocketNotifier>(terminationSignals.readDescriptor(),
+                                                           QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, [&] {
+            if (const int signal = terminationSignals.takeSignal(); signal != 0)
+                program.shutdown.exitOnSignal(signal);
+        });
     }
+
+    StartupOutcome outcome = StartupOutcome::EndProgram;
+    runGuarded(program.shutdown, [&] { outcome = runStartup(program, logic); });
+    if (outcome == StartupOutcome::EndProgram) return 0;
+    window.sync();
+    window.showAtStart();
+    return QApplication::exec();
 }

@@ -7,11 +7,13 @@
 #include <iterator>
 #include <span>
 
+#include "config/config_plausibility.h"
 #include "config/config_record.h"
 #include "config/legacy_config.h"
 #include "config/machine_presets.h"
 #include "config/unit_conversion.h"
 #include "platform/atomic_file.h"
+#include "platform/file_keep.h"
 
 namespace vantor {
 
@@ -46,18 +48,66 @@ void ConfigStore::writeFile(const std::vector<std::uint8_t>& bytes) const {
 void ConfigStore::loadConfig() {
     std::error_code error;
     const auto size = std::filesystem::file_size(filePath(), error);
-    if (error || size < kMinimumUsableSize) {
-        int preset = operator_.chooseMachinePreset();
-        if (preset < kFirstMachinePreset || preset > kLastMachinePreset) preset = 2;
-        applyMachinePreset(preset);
+    if (error == std::errc::no_such_file_or_directory) {
+        runFirstTimeSetup();
+    } else if (error || !std::filesystem::is_regular_file(filePath(), error)) {
+        // There, but not a file that can be read: nothing is replaced.
+        throw ConfigFileError("Cannot read " + filePath().string() + ": " +
+                              (error ? error.message() : "not a file"));
+    } else if (size < kMinimumUsableSize) {
+        // A file without record 2 is unusable, but it may be all that is left of the machine's
+        // settings: it is kept, never overwritten.
+        offerFirstTimeSetup("it is too short to hold a configuration (" + std::to_string(size) +
+                            " bytes; a complete file has " + std::to_string(kConfigFileSize) + ")");
     }
 
+    MachineConfig loaded = readRecordOne();
+    if (const auto implausible = findImplausibleValues(loaded); !implausible.empty()) {
+        // Values no machine can have: the file is damaged. Nothing may be driven with it.
+        offerFirstTimeSetup(implausible.front().describe());
+        loaded = readRecordOne();
+        if (const auto still = findImplausibleValues(loaded); !still.empty())
+            throw ConfigFileError("The new configuration cannot be used either: " +
+                                  still.front().describe());
+    }
+    config = loaded;
+    rebuildAxisTables();
+}
+
+MachineConfig ConfigStore::readRecordOne() const {
     const Bytes file = readFile();
     if (file.size() < kConfigRecordSize)
         throw ConfigFileError(filePath().string() + " is too short to hold a configuration");
-    config = decodeConfigRecord(recordAt(file, 0));
-    rebuildAxisTables();
-    applyLoadFixups(config);
+    MachineConfig loaded = decodeConfigRecord(recordAt(file, 0));
+    applyLoadFixups(loaded);
+    return loaded;
+}
+
+void ConfigStore::runFirstTimeSetup() {
+    int preset = operator_.chooseMachinePreset();
+    if (preset < kFirstMachinePreset || preset > kLastMachinePreset) preset = 2;
+    applyMachinePreset(preset);
+}
+
+void ConfigStore::offerFirstTimeSetup(const std::string& problem) {
+    const std::string refusal =
+        "The configuration file " + filePath().string() + " cannot be used: " + problem + ".";
+    const SystemAnswer answer = operator_.systemMessageBox(
+        {.title = kDialogTitle,
+         .text = refusal + "\r\n\r\nRun first-time setup now? The file is kept as " +
+                 kDamagedFileName + ".",
+         .icon = SystemIcon::Warning,
+         .buttons = SystemButtons::YesNo,
+         .defaultAnswer = SystemAnswer::No});
+    if (answer != SystemAnswer::Yes) throw ConfigFileError(refusal);
+    const KeptFile kept = keepFileAside(filePath(), kDamagedFileName);
+    if (!kept.error.empty())
+        throw ConfigFileError(refusal + " It could not be kept aside: " + kept.error);
+    operator_.systemMessageBox(
+        {.title = kDialogTitle,
+         .text = "The unusable configuration file was kept as " + kept.path.string() + ".",
+         .icon = SystemIcon::Information});
+    runFirstTimeSetup();
 }
 
 void ConfigStore::saveConfig() {

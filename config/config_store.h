@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "config/axis_letters.h"
@@ -24,16 +25,22 @@ class ConfigFileError : public std::runtime_error {
 class ConfigStore {
   public:
     static constexpr const char* kFileName = "default.cfg";
-    // A file shorter than this has no usable record 2 and is treated as missing.
+    // A file shorter than this has no usable record 2 and is refused.
     static constexpr std::uintmax_t kMinimumUsableSize = 24000;
+    // What an unusable file is kept as before first-time setup writes a new one.
+    static constexpr const char* kDamagedFileName = "default.cfg.bad";
 
     ConfigStore(std::filesystem::path programFolder, OperatorInterface& operatorInterface);
 
     MachineConfig config;
     AxisTables axes;  // axisLetters / axisSigns, derived from config.swapXY
 
-    // Makes sure a usable file exists (first-time setup when it is missing or short), reads
-    // record 1 into `config`, rebuilds the axis tables and applies the load fix-ups.
+    // Makes sure a usable file exists, reads record 1 into `config`, applies the load fix-ups
+    // and rebuilds the axis tables. A missing file runs first-time setup. A file too short to
+    // hold both records, or a record with values no machine can have (config_plausibility.h),
+    // is refused with the reason (the field and its value); the operator may then run
+    // first-time setup, which first keeps the refused file as "default.cfg.bad" (an earlier one
+    // is never replaced). Refused and not replaced: throws ConfigFileError, `config` unchanged.
     void loadConfig();
 
     // Writes `config` as record 1 and its conversion to the other unit system as record 2.
@@ -58,7 +65,14 @@ class ConfigStore {
     std::filesystem::path filePath() const { return programFolder_ / kFileName; }
 
   private:
+    static constexpr const char* kDialogTitle = "Configuration";
+
     std::vector<std::uint8_t> readFile() const;
+    MachineConfig readRecordOne() const;
+    void runFirstTimeSetup();
+    // Says why the file cannot be used and asks whether to run first-time setup; on yes keeps
+    // the file aside and runs it, else throws ConfigFileError with the reason.
+    void offerFirstTimeSetup(const std::string& problem);
     void writeFile(const std::vector<std::uint8_t>& bytes) const;
 
     std::filesystem::path programFolder_;

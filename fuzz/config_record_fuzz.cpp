@@ -1,9 +1,10 @@
-// Any bytes as the content of "default.cfg": the record reader, the load fix-ups and the legacy
-// reader must take them without crashing, and decoding must be stable (what a save writes back
-// reads the same again).
+// Any bytes as the content of "default.cfg": the record reader, the load fix-ups, the
+// plausibility rules and the legacy reader must take them without crashing, and decoding must be
+// stable (what a save writes back reads the same again).
 #include <cstdlib>
 #include <cstring>
 
+#include "config/config_plausibility.h"
 #include "config/config_record.h"
 #include "config/config_store.h"
 #include "config/legacy_config.h"
@@ -16,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MachineConfig config = decodeConfigRecord(
             std::span<const std::uint8_t, kConfigRecordSize>(data, kConfigRecordSize));
         applyLoadFixups(config);
+        for (const ImplausibleValue& refused : findImplausibleValues(config))
+            if (refused.field.empty() || refused.describe().empty()) std::abort();
         const ConfigRecordBytes saved = encodeConfigRecord(config);
         const ConfigRecordBytes again = encodeConfigRecord(decodeConfigRecord(saved));
         if (saved != again) std::abort();

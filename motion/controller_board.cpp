@@ -52,4 +52,13 @@ Outcome ControllerBoard::openPciBoard(std::int16_t isaBaseAddress) {
     return Outcome::failure(error);
 }
 
+void ControllerBoard::closePciBoard() {
+    if (!pciBoard_) return;
+    // At exit nothing can be done about a card that does not close: its text is fetched (the
+    // library keeps it otherwise) and dropped.
+    if (driver_.closeZIZEROVI() != 0) driver_.geterrstr();
+    pciBoard_ = false;
+    demoMode_ = true;  // the registers are gone: no access reaches the library any more
+}
+
 }  // namespace vantor

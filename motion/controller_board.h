@@ -51,6 +51,9 @@ class ControllerBoard {
     // base 0; on failure it stays in demo mode with the ISA base and says why (the library's
     // text).
     Outcome openPciBoard(std::int16_t isaBaseAddress);
+    // At exit, after every output was switched off: releases the card (a failure is not
+    // reported). The board is in demo mode afterwards.
+    void closePciBoard();
     // A chip stopped answering during initialisation: no card until the program restarts.
     void enterDemoMode() { demoMode_ = true; }
 

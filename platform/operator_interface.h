@@ -79,6 +79,10 @@ class OperatorInterface {
     // call this between polls of the controller.
     virtual void handlePendingEvents() = 0;
 
+    // True while handlePendingEvents is handling events: whatever happens then (a click, a timer,
+    // a request to close) happens inside a machine operation that is waiting for the machine.
+    virtual bool handlingPendingEvents() const = 0;
+
     // Repaint the main window from its model now, without handling any input: for a status
     // text an operation shows before a wait that must not take clicks or keys.
     virtual void repaintMainWindow() = 0;

@@ -21,7 +21,9 @@ ControlProgram::ControlProgram(PlatformServices services)
       chips(motionEnvironment, io),
       motion(motionEnvironment, chips, io),
       diagnostics(motionEnvironment, chips),
-      spindleCoolantSelectors(mainWindow, io, configStore, log, dialogs) {
+      spindleCoolantSelectors(mainWindow, io, configStore, log, dialogs),
+      originRecovery(*this),
+      shutdown(*this) {
     if (!platform.openSerialPort)
         platform.openSerialPort = [folder = platform.programFolder](int comNumber) {
             return openComPort(folder, comNumber);
@@ -32,9 +34,13 @@ ControlProgram::ControlProgram(PlatformServices services)
 // What the machine's subsystems report comes to the main window.
 void ControlProgram::connectEvents() {
     events.controllerInitialised = [this] { mainWindow.timer(timers::kFirstCheck).enabled = true; };
+    // The chips' report has told the operator; like demo mode at start, it is logged, and the
+    // caption and the status line say so for as long as the program runs.
     events.demoModeEntered = [this](std::string_view reason) {
+        shell.demoModeEntered = true;
         log.logEvent("demo mode: " + std::string(reason));
-        mainWindow.caption = mainWindowCaption(identity, "DEMO MODE");
+        mainWindow.caption = mainWindowCaption(identity, kDemoModeStatus);
+        mainWindow[ctl::kStatusLine1].caption = kDemoModeStatus;
     };
     events.statusText = [this](std::string_view text) {
         ControlState& status = mainWindow[ctl::kStatusLine2];
@@ -47,7 +53,7 @@ void ControlProgram::connectEvents() {
         platform.ui.repaintMainWindow();  // seen at once, without taking any input
     };
     events.questionRepeated = [this](int tries) { mainWindow.caption += std::to_string(tries); };
-    events.exitRequested = [this](ExitReason) { shell.closeRequested = true; };
+    events.exitRequested = [this](ExitReason reason) { shutdown.exitOnRequest(reason); };
 }
 
 std::string mainWindowCaption(const AppIdentity& id, std::string_view status) {

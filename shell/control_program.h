@@ -24,10 +24,13 @@
 #include "platform/instance_lock.h"
 #include "platform/operator_interface.h"
 #include "platform/process_priority.h"
+#include "platform/program_end.h"
 #include "platform/serial_port.h"
 #include "serial/serial_links.h"
 #include "setup/diagnostics_page.h"
 #include "shell/command_line.h"
+#include "shell/origin_recovery.h"
+#include "shell/shutdown.h"
 #include "shell/spindle_coolant_selectors.h"
 #include "toolchanger/tool_table.h"
 
@@ -42,6 +45,7 @@ struct PlatformServices {
     InstanceRegistry& instances;
     AsyncInputState& input;
     ProcessPriority& priority;
+    ProgramEnd& programEnd;  // how the exit sequence ends the process
     std::filesystem::path programFolder;
     std::vector<std::string> arguments;  // the command line after the program's name
     // Opens COM ports by number. Left empty, the program opens the PC's ports (COM<n> in the
@@ -59,6 +63,7 @@ struct ShellState {
     int firstCheckTicks = 0;
     bool keyJogRunning = false;
     bool closeRequested = false;   // the main window is to close: the program ends
+    bool demoModeEntered = false;  // the controller stopped answering: demo mode until restart
     std::string statusBeforeWait;  // the status line an operation's wait text replaced
 };
 
@@ -103,12 +108,19 @@ class ControlProgram {
     // The main window's own controls.
     SpindleCoolantSelectors spindleCoolantSelectors;
 
+    // The end of the program: "recover.dat" at exit and at the next start, the exit sequence.
+    OriginRecovery originRecovery;
+    Shutdown shutdown;
+
     MachineConfig& config() { return configStore.config; }
     const std::filesystem::path& programFolder() const { return platform.programFolder; }
 
   private:
     void connectEvents();
 };
+
+// What the caption and the status line show once the controller stopped answering.
+inline constexpr const char* kDemoModeStatus = "DEMO MODE";
 
 // The main window's caption: title, version, build number, twenty blanks and a status text.
 std::string mainWindowCaption(const AppIdentity& identity, std::string_view status);

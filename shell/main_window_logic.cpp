@@ -18,7 +18,8 @@ bool axisPresent(const MachineConfig& c, int axis) {
 }  // namespace
 
 void MainWindowLogic::sta(std::string_view text) {
-    p_.mainWindow.caption = mainWindowCaption(p_.identity, text);
+    const bool demo = text.empty() && p_.shell.demoModeEntered;
+    p_.mainWindow.caption = mainWindowCaption(p_.identity, demo ? kDemoModeStatus : text);
 }
 
 void MainWindowLogic::setSpeedScroll(int index, double value) {

@@ -79,6 +79,9 @@ class MainWindowLogic {
     void onPresetHintMouseUp(int functionKey, bool shift, bool ctrl);
 
     void onCloseMark() { p_.shell.closeRequested = true; }
+    // The main window is closing (close mark, Alt+X, "/exit", the window manager): the exit
+    // sequence runs and the program ends. False when it goes on (the window stays).
+    bool onClose() { return p_.shutdown.closeMainWindow(); }
 
     // Timers.
     void positionTimerTick();

@@ -61,21 +61,29 @@ void applyOemBranding(ControlProgram& p) {
 }
 
 // Step 13: PCI card, or demo mode forced by Shift or by "demo.demo", or after a failed open.
-void decideOperatingMode(ControlProgram& p) {
+// False when the configuration names no card the program can drive: the program ends.
+bool decideOperatingMode(ControlProgram& p) {
     if (p.platform.input.shiftHeld()) {
         warn(p, "Interface will run in demo mode until restarted.");
         p.log.logEvent("forced demo mode");
     } else if (!fileInFolder(p, "demo.demo")) {
-        if (p.config().plugAndPlay) {
-            const Outcome opened = p.board.openPciBoard(p.config().baseAddress);
-            if (opened.failed())
-                warn(p, "Failed to initialize PCI controller driver: " + opened.reason() +
-                            "\r\n\r\nInterface will run in demo mode until restarted.");
+        if (!p.config().plugAndPlay) {
+            // Only the PCI card is driven; a record without it is damaged.
+            p.log.logErrorBlock(kNoPciCardInConfig);
+            p.platform.ui.systemMessageBox({.title = p.identity.title,
+                                            .text = kNoPciCardInConfig,
+                                            .icon = SystemIcon::Critical});
+            return false;
         }
+        const Outcome opened = p.board.openPciBoard(p.config().baseAddress);
+        if (opened.failed())
+            warn(p, "Failed to initialize PCI controller driver: " + opened.reason() +
+                        "\r\n\r\nInterface will run in demo mode until restarted.");
     } else {
         warn(p, "DEMO.DEMO file found. Interface will run in demo mode.");
         p.log.logEvent("forced demo mode (demo.demo file)");
     }
+    return true;
 }
 
 void buildTablesAndBars(ControlProgram& p) {
@@ -162,8 +170,18 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
         plainMessage(p, "Vantor CNC Interface is running.  Please close it first.");
         return StartupOutcome::EndProgram;
     }
-    if (!p.platform.instances.claim(kProgramInstanceName)) {
+    const InstanceClaim claim = p.platform.instances.claim(kProgramInstanceName);
+    if (claim.result == InstanceClaim::Result::RunningElsewhere) {
         plainMessage(p, p.identity.title + " is already running.");
+        return StartupOutcome::EndProgram;
+    }
+    if (claim.result == InstanceClaim::Result::Failed) {
+        // Two programs must never drive one card: without the lock, no start.
+        p.platform.ui.systemMessageBox({.title = p.identity.title,
+                                        .text = p.identity.title +
+                                                " cannot make sure that it runs only once (" +
+                                                claim.reason + ").\r\n\r\nIt does not start.",
+                                        .icon = SystemIcon::Critical});
         return StartupOutcome::EndProgram;
     }
 
@@ -192,7 +210,7 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
     ui.handlePendingEvents();
 
     // 13-14
-    decideOperatingMode(p);
+    if (!decideOperatingMode(p)) return StartupOutcome::EndProgram;
     for (int i = 0; i < 3; ++i) {
         w[ctl::kSpindleOptions[i]].background = w[ctl::kSpindleCoolantPanel].background;
         w[ctl::kCoolantOptions[i]].background = w[ctl::kSpindleCoolantPanel].background;
@@ -217,9 +235,12 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
     p.spindleCoolantSelectors.coolantChosen(2);
     logic.sta("");
 
-    // 22-24: the travel limits and the origin restore join with homing and the recovery file.
+    // 22: nothing homed, the travel limits wide open. 24: the origin of the last exit, when
+    // the controller still holds the positions it left.
+    p.coordinates.homedAxes = {};
+    p.coordinates.openTravelLimits(p.config().axisScale);
     p.board.presetControlShadow(reg::kEnableConstant);
-    const bool originRestored = false;
+    const bool originRestored = p.originRecovery.restoreOrigin();
 
     // 25-28
     checkLimitSwitches(p);
@@ -231,6 +252,8 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
         p.log.logEvent("plots active");
     }
     p.chips.initializeController(originRestored, false);
+    if (originRestored) p.originRecovery.takeOverRestoredOrigin();
+    p.originRecovery.arm();
     p.board.setToolOutputs(0);
     ui.handlePendingEvents();
 

@@ -51,6 +51,12 @@ int ScriptedOperator::chooseMachinePreset() {
 
 void ScriptedOperator::handlePendingEvents() {
     ++pendingEventCalls_;
+    // An action may end the program by an exception: the depth comes back down all the same.
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } inside{handlingDepth_};
     const double now = clock_.monotonicSeconds();
     // Take the due actions out first: an action may itself schedule more or poll events.
     std::vector<Scheduled> due;

@@ -63,6 +63,7 @@ class ScriptedOperator final : public OperatorInterface {
     }
     void closeSplash() override { splashUp_ = false; }
     void handlePendingEvents() override;
+    bool handlingPendingEvents() const override { return handlingDepth_ > 0; }
     void repaintMainWindow() override { ++repaints_; }
     int repaints() const { return repaints_; }
 
@@ -80,6 +81,7 @@ class ScriptedOperator final : public OperatorInterface {
     std::vector<Scheduled> scheduled_;
     std::vector<Shown> shown_;
     int pendingEventCalls_ = 0;
+    int handlingDepth_ = 0;
     int repaints_ = 0;
     SplashContent splash_;
     bool splashUp_ = false;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -290,6 +291,16 @@ void Form1::changeEvent(QEvent* event) {
         }
         sync();
     }
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    // The window's unload: the exit sequence ends the program from here, whichever way the
+    // close came (the close mark, Alt+X, "/exit", the window manager). It comes back only when
+    // the program goes on.
+    if (logic_.onClose()) return;
+    closing_ = false;
+    program_.shell.closeRequested = false;
+    event->ignore();
 }
 
 void Form1::paintEvent(QPaintEvent*) {

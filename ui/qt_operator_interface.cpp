@@ -156,7 +156,9 @@ void QtOperatorInterface::closeSplash() {
 void QtOperatorInterface::handlePendingEvents() {
     if (sync_) sync_();
     if (splash_) splash_->repaint();
+    ++handlingDepth_;
     QCoreApplication::processEvents();
+    --handlingDepth_;
 }
 
 void QtOperatorInterface::repaintMainWindow() {

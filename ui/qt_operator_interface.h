@@ -38,6 +38,7 @@ class QtOperatorInterface final : public OperatorInterface {
     void showSplash(const SplashContent& content) override;
     void closeSplash() override;
     void handlePendingEvents() override;
+    bool handlingPendingEvents() const override { return handlingDepth_ > 0; }
     void repaintMainWindow() override;
 
   private:
@@ -46,6 +47,7 @@ class QtOperatorInterface final : public OperatorInterface {
     std::function<void()> sync_;
     std::unique_ptr<About> splash_;
     QTimer* clockService_ = nullptr;
+    int handlingDepth_ = 0;
 };
 
 }  // namespace vantor::ui

@@ -59,13 +59,21 @@ TEST_F(ConfigStoreTest, FileSizeDecidesWhetherFirstTimeSetupRuns) {
         std::size_t size;
         bool setup;
     };
+    store.applyMachinePreset(2);
+    const std::vector<std::uint8_t> complete = fileBytes();
     for (const Case c : {Case{0, true}, Case{12426, true}, Case{23999, true}, Case{24000, false},
                          Case{24852, false}}) {
-        std::vector<std::uint8_t> bytes(c.size, 0);
+        // A usable record 1, cut off or partly followed by record 2.
+        std::vector<std::uint8_t> bytes(complete.begin(),
+                                        complete.begin() + static_cast<long>(c.size));
         test::writeBytes(store.filePath(), bytes);
+        // A short file is refused and kept; the operator chooses first-time setup.
+        if (c.setup) op.answerSystemMessageBox(SystemAnswer::Yes);
         const int before = setupsShown();
         store.loadConfig();
         EXPECT_EQ(setupsShown() - before, c.setup ? 1 : 0) << c.size;
+        std::error_code ignored;
+        EXPECT_EQ(std::filesystem::remove(folder / "default.cfg.bad", ignored), c.setup) << c.size;
     }
 }
 

@@ -39,6 +39,15 @@ class LegacyFile {
 
 TEST(LegacyConfig, SixThousandHundredByteFileIsConvertedToTheCurrentLayout) {
     LegacyFile legacy;
+    // A machine's axes, speeds and jogging, so that the converted record can be driven.
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int speedTable : {0, 32, 64, 96, 238, 270})  // rapid, cut, accelerations, homing
+            legacy.f32(speedTable + 4 * axis, 10);
+        legacy.f32(142 + 4 * axis, -20320);  // axisScale
+    }
+    legacy.f32(130, 100);                      // jogSpeed
+    legacy.f32(134, 10);                       // jogAccel
+    legacy.f32(914 + 2, 0.1f);                 // defaultJogStep
     legacy.f32(0, 250);                        // rapidSpeed[0]
     legacy.i16(138, -1);                       // swapXY
     legacy.f32(142, -20320);                   // axisScale[0]

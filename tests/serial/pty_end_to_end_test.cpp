@@ -14,6 +14,7 @@
 #include "testing/recording_process_priority.h"
 #include "testing/scripted_input_state.h"
 #include "testing/scripted_operator.h"
+#include "testing/throwing_program_end.h"
 #include "testing/virtual_clock.h"
 #include "tests/support/temp_folder.h"
 
@@ -97,8 +98,15 @@ class PtyEndToEnd : public ::testing::Test {
   protected:
     // The program on the session, with the PC's own COM ports (openComPort).
     ControlProgram& start() {
-        program = std::make_unique<ControlProgram>(PlatformServices{
-            *driver.clock(), op, driver, instances, input, priority, folder.path(), {}});
+        program = std::make_unique<ControlProgram>(PlatformServices{*driver.clock(),
+                                                                    op,
+                                                                    driver,
+                                                                    instances,
+                                                                    input,
+                                                                    priority,
+                                                                    programEnd,
+                                                                    folder.path(),
+                                                                    {}});
         window = std::make_unique<MainWindowLogic>(*program);
         runStartup(*program, *window);
         return *program;
@@ -126,6 +134,7 @@ class PtyEndToEnd : public ::testing::Test {
     FakeInstanceRegistry instances;
     ScriptedInputState input;
     RecordingProcessPriority priority;
+    ThrowingProgramEnd programEnd;
     std::unique_ptr<ControlProgram> program;
     std::unique_ptr<MainWindowLogic> window;
 };

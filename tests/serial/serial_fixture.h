@@ -17,6 +17,7 @@
 #include "testing/recording_process_priority.h"
 #include "testing/scripted_input_state.h"
 #include "testing/scripted_operator.h"
+#include "testing/throwing_program_end.h"
 #include "tests/support/simulated_driver.h"
 #include "tests/support/temp_folder.h"
 
@@ -48,6 +49,7 @@ class SerialFixture : public ::testing::Test {
     FakeInstanceRegistry instances;
     ScriptedInputState input;
     RecordingProcessPriority priority;
+    ThrowingProgramEnd programEnd;
     InProcessSerialLine toolchangerLine{
         [this](std::string_view sent) { return sim.card().serialExchange(1, sent); }};
     InProcessSerialLine ioLine{
@@ -77,6 +79,7 @@ class SerialFixture : public ::testing::Test {
                              instances,
                              input,
                              priority,
+                             programEnd,
                              folder.path(),
                              {},
                              [this](int comNumber) -> std::unique_ptr<SerialPort> {

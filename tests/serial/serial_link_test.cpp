@@ -55,21 +55,25 @@ TEST_P(EachDevice, ACommandAcknowledgedOnlyOnTheThirdWriteIsWrittenThreeTimesSil
     EXPECT_EQ(line(device()).writes(), repeated(harmless(), 3));
     EXPECT_TRUE(operatorMessages().empty());
     EXPECT_NEAR(now() - start, 2.0, 0.01) << "a second for each lost acknowledge";
-    EXPECT_FALSE(program->shell.closeRequested);
+    EXPECT_EQ(programEnd.ends, 0);
 }
 
 TEST_P(EachDevice, NoAcknowledgeAfterSixAttemptsIsReportedAndTheToolchangerEndsTheProgram) {
     withLinksUp();
     line(device()).loseRepliesToNextWrites(6);
     const double start = now();
-    send(device(), harmless(), 5);
+    if (GetParam().sendTimeoutEndsProgram) {
+        EXPECT_THROW(send(device(), harmless(), 5), ProgramEnded);
+    } else {
+        send(device(), harmless(), 5);
+    }
     EXPECT_EQ(line(device()).writes(), repeated(harmless(), 6));
     EXPECT_GE(now() - start, 6.0);
     ASSERT_FALSE(operatorMessages().empty());
     EXPECT_EQ(operatorMessages().front(), std::string(GetParam().sendTimeout).substr(1));
     EXPECT_TRUE(op.shown().front().messageBox().enlarged);
     EXPECT_FALSE(logHas("SEND TIMEOUT")) << "an enlarged message is not logged";
-    EXPECT_EQ(program->shell.closeRequested, GetParam().sendTimeoutEndsProgram);
+    EXPECT_EQ(programEnd.ends, GetParam().sendTimeoutEndsProgram ? 1 : 0);
 
     if (GetParam().sendTimeoutEndsProgram) {
         EXPECT_EQ(operatorMessages().size(), 1u) << "no completion wait once the program ends";
@@ -138,12 +142,13 @@ TEST_P(EachDevice, AQuestionWithoutAValidAnswerIsAskedSixTimesThenTheProgramEnds
     // controller has no such question and refuses it.
     if (device() == Device::Toolchanger) line(device()).addStrayByteAfterAcknowledges('x', 6);
     const std::string caption = program->mainWindow.caption;
-    EXPECT_FALSE(query(device(), "toolpresent;", 'y'));
+    EXPECT_THROW(query(device(), "toolpresent;", 'y'), ProgramEnded);
     EXPECT_EQ(line(device()).writes(), repeated("toolpresent;", 6));
     EXPECT_EQ(program->mainWindow.caption, caption + "12345");
     EXPECT_EQ(operatorMessages(),
               std::vector<std::string>{std::string(GetParam().checkTimeout).substr(1)});
-    EXPECT_TRUE(program->shell.closeRequested);
+    EXPECT_EQ(programEnd.ends, 1);
+    EXPECT_TRUE(logHas("serial device not answering: exit"));
 }
 
 TEST_P(EachDevice, ACompletionTimeoutOfZeroWaitsThreeSeconds) {
@@ -195,7 +200,7 @@ TEST_F(SerialFixture, ACarouselPositionErrorIsReportedLoggedAndReturned) {
     EXPECT_TRUE(links().waitToolchangerDone(20));
     EXPECT_EQ(operatorMessages(), std::vector<std::string>{"SERIAL TOOLCHANGER POSITION ERROR."});
     EXPECT_TRUE(logHas("ERROR:\r\nSERIAL TOOLCHANGER POSITION ERROR.\r\n"));
-    EXPECT_FALSE(program->shell.closeRequested);
+    EXPECT_EQ(programEnd.ends, 0);
 }
 
 TEST_F(SerialFixture, TheIoControllerRefusingACommandIsItsMiscError) {
@@ -221,7 +226,10 @@ TEST_F(SerialFixture, TheComPortSettingIsRoundedAndOnlyRealPortsAreTried) {
         {std::numeric_limits<float>::quiet_NaN(), "NAN"},
     };
     for (const Case& c : cases) {
-        make([&c](MachineConfig& config) { config.toolchangerComPort = c.setting; });
+        // Settings the configuration's load refuses reach the link only through memory; the
+        // link holds up all the same.
+        make();
+        program->config().toolchangerComPort = c.setting;
         const std::size_t shownBefore = operatorMessages().size();
         links().openToolchangerLink();
         const std::vector<std::string> all = operatorMessages();

@@ -8,6 +8,7 @@
 #include "testing/fake_instance_registry.h"
 #include "testing/recording_process_priority.h"
 #include "testing/scripted_input_state.h"
+#include "testing/throwing_program_end.h"
 #include "tests/support/program_fixture.h"
 
 namespace vantor {
@@ -33,8 +34,9 @@ TEST(DriverLibraryStartup, ProgramOnTheBuiltLibraryLeavesDemoMode) {
     FakeInstanceRegistry instances;
     ScriptedInputState input;
     RecordingProcessPriority priority;
+    ThrowingProgramEnd programEnd;
     ControlProgram program(PlatformServices{
-        *driver.clock(), op, driver, instances, input, priority, folder.path(), {}});
+        *driver.clock(), op, driver, instances, input, priority, programEnd, folder.path(), {}});
     MainWindowLogic window(program);
     ASSERT_EQ(runStartup(program, window), StartupOutcome::Running);
 

@@ -109,15 +109,61 @@ TEST_F(StartupTest, SecondStartIsRefused) {
     EXPECT_EQ(systemMessages().back(), "Vantor CNC Interface is running.  Please close it first.");
 }
 
-TEST_F(StartupTest, RealLockFileRefusesASecondRegistry) {
-    LockFileInstanceRegistry first;
-    LockFileInstanceRegistry second;
-    const std::string name = "vantor-test-" + std::to_string(::getpid());
-    EXPECT_FALSE(second.isRunning(name));
-    EXPECT_TRUE(first.claim(name));
-    EXPECT_FALSE(first.isRunning(name));  // this process holds it
-    EXPECT_TRUE(second.isRunning(name));
-    EXPECT_FALSE(second.claim(name));
+TEST_F(StartupTest, ALockThatCannotBeTakenKeepsTheProgramFromStarting) {
+    writeConfig();
+    useFakeCard = true;
+    instances.failing[kProgramInstanceName] = "/tmp/vantor-0 belongs to another user";
+    ControlProgram& p = make();
+    EXPECT_EQ(runStartup(p, *window), StartupOutcome::EndProgram);
+    ASSERT_EQ(systemMessages().size(), 1u);
+    EXPECT_EQ(systemMessages()[0],
+              "Vantor Zephrinax cannot make sure that it runs only once (/tmp/vantor-0 belongs to "
+              "another user).\r\n\r\nIt does not start.");
+    EXPECT_EQ(op.shown()[0].systemMessage().icon, SystemIcon::Critical);
+    EXPECT_EQ(card.setupCalls, 0) << "the card is not touched";
+    EXPECT_FALSE(std::filesystem::exists(folder / "log.dat"));
+}
+
+TEST_F(StartupTest, ARecordWithoutThePciCardIsRefused) {
+    writeConfig([](MachineConfig& c) { c.plugAndPlay = false; });
+    ControlProgram& p = make();
+    EXPECT_EQ(runStartup(p, *window), StartupOutcome::EndProgram);
+    EXPECT_EQ(systemMessages(), std::vector<std::string>{kNoPciCardInConfig});
+    EXPECT_FALSE(sim.open()) << "nothing is driven";
+    EXPECT_TRUE(p.board.demoMode());
+    EXPECT_TRUE(
+        logHas("ERROR:\r\nThe config file is corrupt. Contact Tech Support with error code "
+               "QX130509\r\n"));
+
+    // Demo mode asked for drives no card either: the record is not refused then.
+    test::writeText(folder / "demo.demo", "");
+    ControlProgram& again = make();
+    EXPECT_EQ(runStartup(again, *window), StartupOutcome::Running);
+}
+
+TEST_F(StartupTest, ADamagedConfigurationIsRefusedBeforeAnythingIsDriven) {
+    // A short file and a full one of random bytes: refused, kept, the card never opened.
+    for (const std::size_t size : {std::size_t{12426}, std::size_t{24852}}) {
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+        test::writeBytes(folder / "default.cfg", bytes);
+        ControlProgram& p = make();
+        EXPECT_THROW(runStartup(p, *window), ConfigFileError) << size;
+        EXPECT_FALSE(sim.open()) << size;
+        EXPECT_EQ(test::readBytes(folder / "default.cfg"), bytes) << size;
+    }
+
+    writeConfig([](MachineConfig& c) { c.cutAccel[1] = -4; });
+    ControlProgram& p = make();
+    EXPECT_THROW(runStartup(p, *window), ConfigFileError);
+    EXPECT_FALSE(sim.open());
+    EXPECT_TRUE(machine().snapshot().brakeEngaged);
+    // At the program's level the refusal is the configuration exit (see exit_paths_test).
+    EXPECT_THROW(runGuarded(p.shutdown, [&] { runStartup(p, *window); }), ProgramEnded);
+    EXPECT_EQ(programEnd.lastStatus, 1);
+    EXPECT_TRUE(logHas("cutAccel[1] = -4 (must be above 0 on a present axis)"));
+    EXPECT_FALSE(sim.open());
 }
 
 TEST_F(StartupTest, MissingConfigurationRunsFirstTimeSetup) {
@@ -211,6 +257,26 @@ TEST_F(StartupTest, PlotsWarningAndOemBranding) {
     EXPECT_TRUE(op.shown().back().messageBox().enlarged);
     EXPECT_TRUE(logHas("plots active"));
     EXPECT_EQ(p.mainWindow.caption.substr(0, 15), "CNC Interface v");
+}
+
+TEST_F(StartupTest, DemoModeAfterAFailedReEnableIsLoggedAndShownInCaptionAndStatusLine) {
+    writeConfig();
+    ControlProgram& p = make();
+    ASSERT_EQ(runStartup(p, *window), StartupOutcome::Running);
+    machine().chip(1).setAnswering(false);
+    op.answerMessageBox(MessageAnswer::Yes);  // re-enable: the chip does not come back
+    p.motion.reportControllerError();
+
+    EXPECT_TRUE(p.board.demoMode());
+    EXPECT_TRUE(logHas("demo mode: axis 2 controller not answering\r\n"));
+    ASSERT_EQ(operatorMessages().size(), 2u);  // the report, then why the card is given up
+    EXPECT_NE(operatorMessages()[1].find("Error communicating with controller"), std::string::npos);
+    EXPECT_EQ(p.mainWindow[ctl::kStatusLine1].caption, "DEMO MODE");
+    // The caption keeps saying so when the window redraws it (a resize clears the status).
+    window->onResize(kMainDesignWidth, kMainDesignHeight, false);
+    EXPECT_TRUE(p.mainWindow.caption.ends_with(std::string(20, ' ') + "DEMO MODE"));
+    window->sta("Waiting for spindle");
+    EXPECT_TRUE(p.mainWindow.caption.ends_with("Waiting for spindle"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "testing/recording_process_priority.h"
 #include "testing/scripted_input_state.h"
 #include "testing/scripted_operator.h"
+#include "testing/throwing_program_end.h"
 #include "testing/virtual_clock.h"
 #include "tests/support/simulated_driver.h"
 #include "tests/support/temp_folder.h"
@@ -33,6 +34,7 @@ class ProgramFixture : public ::testing::Test {
     FakeInstanceRegistry instances;
     ScriptedInputState input;
     RecordingProcessPriority priority;
+    ThrowingProgramEnd programEnd;
     std::vector<std::string> arguments;
     std::unique_ptr<ControlProgram> program;
     std::unique_ptr<MainWindowLogic> window;
@@ -44,7 +46,7 @@ class ProgramFixture : public ::testing::Test {
     ControlProgram& make() {
         DriverLibrary& driver = useFakeCard ? static_cast<DriverLibrary&>(card) : sim;
         program = std::make_unique<ControlProgram>(PlatformServices{
-            clock(), op, driver, instances, input, priority, folder.path(), arguments});
+            clock(), op, driver, instances, input, priority, programEnd, folder.path(), arguments});
         window = std::make_unique<MainWindowLogic>(*program);
         return *program;
     }

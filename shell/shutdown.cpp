@@ -1,0 +1,160 @@
+#include "shell/shutdown.h"
+
+#include "core/number_format.h"
+#include "platform/termination_signals.h"
+#include "shell/control_program.h"
+
+namespace vantor {
+
+void Shutdown::stopMachineNow() {
+    if (stoppedAtOnce_) return;
+    stoppedAtOnce_ = true;
+    p_.run.stopRequested = true;
+    p_.io.engageBrake();
+    p_.io.controlOutputsOff();
+    p_.motion.stopAllAxes(true);
+    p_.board.setToolOutputs(0);
+}
+
+void Shutdown::logInterfaceExit() {
+    const RunState& run = p_.run;
+    if (run.phase == RunPhase::Paused)
+        p_.log.logEvent("ABORT " + p_.mainWindow[ctl::kProgramTitle].tag + " |at " +
+                        formatShortest(run.lastRunPercent) + "%");
+    p_.log.logEvent("interface exit");
+    p_.log.reduceLog([this] {
+        p_.mainWindow[ctl::kNotice].visible = true;
+        p_.platform.ui.repaintMainWindow();
+    });
+}
+
+bool Shutdown::closeMainWindow() {
+    if (exiting_) return false;
+    // Asked for from inside an operation's wait (the close mark or the window manager's close
+    // during a move): the machine stops before anything else happens.
+    if (p_.platform.ui.handlingPendingEvents()) stopMachineNow();
+    logInterfaceExit();
+    exitProgram(ExitPath::WindowClosed);
+    return false;
+}
+
+void Shutdown::exitOnSignal(int signal) {
+    if (exiting_) return;
+    stopMachineNow();
+    p_.log.logEvent(TerminationSignals::nameOf(signal) + " received");
+    logInterfaceExit();
+    exitProgram(ExitPath::TerminationSignal);
+}
+
+void Shutdown::exitOnRequest(ExitReason reason) {
+    if (exiting_) return;
+    switch (reason) {
+        case ExitReason::ControllerErrorCancelled:
+            // The error report logged the answer and has stopped the machine already.
+            exitProgram(ExitPath::ControllerErrorCancelled);
+            return;
+        case ExitReason::SerialDeviceLost:
+            stopMachineNow();
+            p_.log.logEvent("serial device not answering: exit");
+            exitProgram(ExitPath::SerialDeviceLost);
+            return;
+    }
+}
+
+void Shutdown::exitOnConfigurationError(std::string_view what) {
+    if (exiting_) return;
+    stopMachineNow();
+    p_.log.logErrorBlock(what);
+    p_.platform.ui.systemMessageBox(
+        {.title = p_.identity.title, .text = std::string(what), .icon = SystemIcon::Critical});
+    exitProgram(ExitPath::ConfigurationError);
+}
+
+void Shutdown::exitOnUnexpectedError(std::string_view what) {
+    if (exiting_) return;
+    stopMachineNow();
+    const std::string text = "Unexpected error: " + std::string(what);
+    p_.log.logErrorBlock(text);
+    p_.platform.ui.systemMessageBox(
+        {.title = p_.identity.title,
+         .text = text + "\r\n\r\nThe machine was stopped. The program ends now.",
+         .icon = SystemIcon::Critical});
+    exitProgram(ExitPath::UnexpectedError);
+}
+
+bool Shutdown::toolReturnAllowed(ExitPath path) const {
+    if (path != ExitPath::WindowClosed || stoppedAtOnce_) return false;
+    const int tool = p_.tools.currentTool();
+    const MachineConfig& c = p_.config();
+    if (tool <= 0 || tool >= static_cast<int>(kToolEntries) || !c.toolchangerPresent) return false;
+    if (!c.tools[static_cast<std::size_t>(tool)].autoChange) return false;
+    return (p_.board.readRegister(reg::kControl) & reg::kPowerDisabled) == 0;
+}
+
+int Shutdown::statusOf(ExitPath path) {
+    switch (path) {
+        case ExitPath::WindowClosed:
+        case ExitPath::TerminationSignal:
+        case ExitPath::ControllerErrorCancelled:
+            return 0;
+        case ExitPath::SerialDeviceLost:
+        case ExitPath::ConfigurationError:
+        case ExitPath::UnexpectedError:
+            break;
+    }
+    return 1;
+}
+
+void Shutdown::exitProgram(ExitPath path) {
+    if (exiting_) return;
+    exiting_ = true;
+    if (path != ExitPath::WindowClosed) stopMachineNow();
+
+    // 1. The tool return joins here with the tool change: when toolReturnAllowed(path), ask
+    //    "There is a tool in the chuck.\r\nReturn tool <n> to the stand before exiting?"
+    //    (level 1); on Yes changeTool(0, false), then half a second.
+    [[maybe_unused]] const bool toolReturnOffered = toolReturnAllowed(path);
+
+    // 2-3. The serial devices' outputs off and their ports closed. A device that stopped
+    //      answering is not written to again (its link is dead), so this never waits on it.
+    SerialLinks& links = p_.serialLinks;
+    if (links.toolchangerLinkUp()) {
+        links.sendToToolchanger("spindleoff;");
+        links.sendToToolchanger("coolantoff;");
+    }
+    links.closeAtExit();
+
+    // 4. Where the machine stands, for the next start.
+    p_.originRecovery.saveAtExit();
+
+    // 5. Nothing moves and nothing is switched on.
+    p_.motion.stopAllAxes(true);
+    p_.io.engageBrake();
+    p_.io.controlOutputsOff();
+    p_.board.setToolOutputs(0);
+
+    // 6. The card is released. 7. The windows go with the process.
+    p_.board.closePciBoard();
+    p_.log.logEvent("exit");
+    p_.platform.programEnd.endProgram(statusOf(path));
+}
+
+void runGuarded(Shutdown& shutdown, const std::function<void()>& action) {
+    try {
+        action();
+    } catch (...) {
+        // Thrown inside the exit sequence itself: that exit's own affair.
+        if (shutdown.exiting()) throw;
+        try {
+            throw;
+        } catch (const ConfigFileError& error) {
+            shutdown.exitOnConfigurationError(error.what());
+        } catch (const std::exception& error) {
+            shutdown.exitOnUnexpectedError(error.what());
+        } catch (...) {
+            shutdown.exitOnUnexpectedError("an exception of unknown type");
+        }
+    }
+}
+
+}  // namespace vantor

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "core/machine_events.h"
+
+namespace vantor {
+
+class ControlProgram;
+
+// Every way the program ends. Each has its own first line in the log; all of them end through
+// exitProgram, which leaves the machine safe.
+enum class ExitPath {
+    WindowClosed,              // the close mark, Alt+X, the window manager's close, "/exit"
+    TerminationSignal,         // SIGTERM, SIGINT, SIGHUP
+    ControllerErrorCancelled,  // Cancel in the controller error dialog
+    SerialDeviceLost,          // a serial device stopped answering
+    ConfigurationError,        // the configuration file cannot be read, written or used
+    UnexpectedError,           // an exception that nothing else caught
+};
+
+// The exit sequence. The program ends here and nowhere else: every path stops the axes, engages
+// the brake, switches the control, tool and serial outputs off, writes the recovery file,
+// closes the serial ports and the card, logs "exit" and ends the process through the platform's
+// ProgramEnd, which never returns. An exit asked for from inside a machine operation (a move's
+// supervision, a tool change, a dialog inside one) first makes the machine safe at once, so
+// nothing of that operation runs on; the operation itself is never returned to.
+class Shutdown {
+  public:
+    explicit Shutdown(ControlProgram& program) : p_(program) {}
+
+    // The main window's close (its unload): logs "ABORT" for a paused run, "interface exit",
+    // reduces the log and runs exitProgram. Returns false only when the program goes on: the
+    // operator kept it open, or an exit is already under way (it ends the program).
+    bool closeMainWindow();
+
+    // SIGTERM, SIGINT or SIGHUP: an orderly exit without questions (nobody may be there to
+    // answer one).
+    void exitOnSignal(int signal);
+    // What a subsystem below the shell asked for (MachineEvents::exitRequested).
+    void exitOnRequest(ExitReason reason);
+    // The configuration cannot be used (read, written or plausible): the operator is told why.
+    void exitOnConfigurationError(std::string_view what);
+    // An exception that nothing else caught: the operator is told what it was.
+    void exitOnUnexpectedError(std::string_view what);
+
+    // The exit sequence itself. Returns only when an exit is already under way (the request then
+    // came from inside it: that exit goes on and ends the program).
+    void exitProgram(ExitPath path);
+
+    // Brake engaged, control and tool outputs off, every axis stopped abruptly, stopRequested
+    // set: what an exit from inside a machine operation does before anything else.
+    void stopMachineNow();
+
+    bool exiting() const { return exiting_; }
+
+  private:
+    static int statusOf(ExitPath path);
+    // "ABORT" for a paused run, "interface exit", and the log reduced.
+    void logInterfaceExit();
+    // Whether the first step of the exit may offer to put the tool in the chuck back on its
+    // stand: only on the operator's own close with the machine at rest, a tool in the chuck
+    // that changes automatically, the controller powered and a toolchanger present.
+    bool toolReturnAllowed(ExitPath path) const;
+
+    ControlProgram& p_;
+    bool exiting_ = false;
+    bool stoppedAtOnce_ = false;
+};
+
+// Runs `action` (an event handler, the start-up) so that an exception it lets out ends the
+// program through the exit sequence, with the machine stopped and the operator told, instead of
+// tearing down the event loop with the machine running. A ConfigFileError is the configuration
+// exit, anything else the unexpected-error exit.
+void runGuarded(Shutdown& shutdown, const std::function<void()>& action);
+
+}  // namespace vantor

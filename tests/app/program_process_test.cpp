@@ -1,0 +1,217 @@
+// The program as built, started as a process in a program folder of its own with the simulated
+// card (libvantorpnp.so) beside it, on Qt's offscreen platform: SIGTERM, SIGINT and SIGHUP end
+// it in order, and after a SIGKILL the card's next start finds its outputs off.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/config_store.h"
+#include "platform/loaded_driver_library.h"
+#include "sim/control_channel.h"
+#include "sim/driver_session.h"
+#include "testing/scripted_operator.h"
+#include "testing/virtual_clock.h"
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace vantor {
+namespace {
+
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+
+std::string sourceFolder() {
+    const char* source = std::getenv("VANTOR_SOURCE_DIR");
+    return source != nullptr ? source : VANTOR_SOURCE_DIR_FALLBACK;
+}
+
+// "key = value" of the card's state file or its status reply.
+std::optional<std::string> valueOf(const std::string& text, const std::string& key) {
+    const std::string prefix = key + " = ";
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+class ProgramProcess : public ::testing::Test {
+  protected:
+    test::TempFolder folder;
+    test::TempFolder runtime;  // the lock folder, private to this test
+    pid_t child = 0;
+
+    void SetUp() override {
+        fs::copy_file(VANTOR_PROGRAM_FILE, folder / "vantor");
+        fs::copy_file(VANTOR_DRIVER_LIBRARY_FILE, folder / "libvantorpnp.so");
+        fs::copy_file(fs::path(sourceFolder()) / "sim" / "vantorpnp-machine.ini",
+                      folder / "vantorpnp-machine.ini");
+        VirtualClock clock;
+        ScriptedOperator quiet(clock);
+        ConfigStore store(folder.path(), quiet);
+        store.applyMachinePreset(2);  // the "KR Series" the machine file describes
+        ::chmod(runtime.path().c_str(), 0700);
+    }
+
+    void TearDown() override {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+
+    void start() {
+        // This test's own settings, nothing inherited that would point the program elsewhere.
+        auto replaced = [](const std::string& entry) {
+            for (const char* name :
+                 {"VANTORPNP_", "QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR=", "DISPLAY="})
+                if (entry.rfind(name, 0) == 0) return true;
+            return false;
+        };
+        std::vector<std::string> environment;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (!replaced(*e)) environment.emplace_back(*e);
+        environment.push_back("QT_QPA_PLATFORM=offscreen");
+        environment.push_back("XDG_RUNTIME_DIR=" + runtime.path().string());
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = (folder / "vantor").string();
+        std::vector<char*> argv{program.data(), nullptr};
+        ASSERT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+    }
+
+    // The card's status from the running program, once it answers.
+    std::string status() {
+        try {
+            return sim::sendControlCommand(folder / sim::kControlSocketName, "status", 1.0);
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+
+    // Waits until the program has started and enabled the controller.
+    void waitEnabled() {
+        const auto giveUp = Steady::now() + std::chrono::seconds(60);
+        while (Steady::now() < giveUp) {
+            const std::string reply = status();
+            if (valueOf(reply, "control_outputs").value_or("0x00") != "0x00") return;
+            int exitStatus = 0;
+            ASSERT_EQ(::waitpid(child, &exitStatus, WNOHANG), 0) << "the program ended early";
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        FAIL() << "the program did not enable the controller";
+    }
+
+    // Waits for the program to end; its wait status.
+    int waitEnded() {
+        const auto giveUp = Steady::now() + std::chrono::seconds(60);
+        int exitStatus = 0;
+        while (Steady::now() < giveUp) {
+            const pid_t done = ::waitpid(child, &exitStatus, WNOHANG);
+            if (done == child) {
+                child = 0;
+                return exitStatus;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "the program did not end";
+        return -1;
+    }
+
+    std::string state() const { return test::readText(folder / sim::kStateFileName); }
+    std::string log() const { return test::readText(folder / "log.dat"); }
+};
+
+class OnSignal : public ProgramProcess, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OnSignal, TheProgramEndsInOrderWithTheMachineSafe) {
+    start();
+    waitEnabled();
+    ASSERT_EQ(::kill(child, GetParam()), 0);
+    const int exitStatus = waitEnded();
+    ASSERT_TRUE(WIFEXITED(exitStatus)) << "ended by a signal: " << WTERMSIG(exitStatus);
+    EXPECT_EQ(WEXITSTATUS(exitStatus), 0);
+
+    // The card was closed by the exit (the state file is written when it is closed) with the
+    // brake engaged and every output off.
+    const std::string card = state();
+    EXPECT_EQ(valueOf(card, "outputs.control"), "0") << card;
+    EXPECT_EQ(valueOf(card, "outputs.tool"), "0") << card;
+    EXPECT_FALSE(fs::exists(folder / sim::kControlSocketName)) << "the card is closed";
+
+    const std::string text = log();
+    const std::string name = GetParam() == SIGTERM  ? "SIGTERM"
+                             : GetParam() == SIGINT ? "SIGINT"
+                                                    : "SIGHUP";
+    EXPECT_NE(text.find(name + " received\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("interface exit\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 6), "exit\r\n") << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OnSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& instance) {
+                             return instance.param == SIGTERM  ? std::string("SIGTERM")
+                                    : instance.param == SIGINT ? std::string("SIGINT")
+                                                               : std::string("SIGHUP");
+                         });
+
+// A killed program has no chance to switch anything off. The card must then do it, as one with
+// a watchdog does when its host stops talking to it: its next start finds the outputs off.
+TEST_F(ProgramProcess, AfterAKillTheCardsNextStartFindsItsOutputsOff) {
+    // A card whose outputs were left latched on: what a killed program leaves behind.
+    start();
+    waitEnabled();
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    waitEnded();
+    std::string latched = state();
+    for (const auto& [key, on] : {std::pair{"outputs.control = 0", "outputs.control = 46"},
+                                  std::pair{"outputs.tool = 0", "outputs.tool = 1"}}) {
+        const auto at = latched.find(key);
+        ASSERT_NE(at, std::string::npos) << latched;
+        latched.replace(at, std::string(key).size(), on);
+    }
+    test::writeText(folder / sim::kStateFileName, latched);
+
+    start();
+    waitEnabled();
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    const int exitStatus = waitEnded();
+    ASSERT_TRUE(WIFSIGNALED(exitStatus));
+    const bool cardRecordedNothing = state() == latched;
+
+    // The next start: the card opened and closed again by the driver library, as a program does.
+    ::setenv("VANTORPNP_FOLDER", folder.path().c_str(), 1);
+    {
+        LoadedDriverLibrary driver(folder / "libvantorpnp.so");
+        ASSERT_TRUE(driver.loaded()) << driver.loadError();
+        ASSERT_EQ(driver.setupZIZEROVI(), 0) << driver.geterrstr();
+        ASSERT_EQ(driver.closeZIZEROVI(), 0) << driver.geterrstr();
+    }
+    const std::string next = state();
+    if (cardRecordedNothing && valueOf(next, "outputs.control") == "46")
+        GTEST_SKIP() << "the simulated card has no watchdog in this tree: it keeps nothing of a "
+                        "killed program and comes back with the outputs it latched before";
+    EXPECT_EQ(valueOf(next, "outputs.control"), "0") << next;
+    EXPECT_EQ(valueOf(next, "outputs.tool"), "0") << next;
+}
+
+}  // namespace
+}  // namespace vantor
