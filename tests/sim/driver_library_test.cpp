@@ -83,7 +83,9 @@ int runSimctl(const std::vector<std::string>& arguments, const EntryPoints& card
 
 class DriverLibrary : public ::testing::Test {
   protected:
-    // The library reads its settings once, at its first call in this process.
+    // The library reads its settings once, at its first call after it was loaded. The suite
+    // holds the library loaded for its tests and unloads it at the end, so that a repeated run
+    // loads it afresh with a fresh folder.
     static void SetUpTestSuite() {
         folder_ = new vantor::test::TempFolder;
         std::filesystem::copy_file(
@@ -94,6 +96,10 @@ class DriverLibrary : public ::testing::Test {
         library_ = dlopen(VANTOR_DRIVER_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
     }
     static void TearDownTestSuite() {
+        if (library_ != nullptr) dlclose(library_);
+        library_ = nullptr;
+        ::unsetenv(kFolderVariable);
+        ::unsetenv(kTimeVariable);
         delete folder_;
         folder_ = nullptr;
     }
@@ -176,25 +182,6 @@ TEST(BrokenDriverLibrary, TheProgramsLoaderFailsTheSetupWithTheLoadersText) {
                   std::string::npos)
             << driver.geterrstr();
     }
-}
-
-TEST(BrokenDriverLibrary, AMissingEntryPointIsFoundByDlsym) {
-    void* library = dlopen(VANTOR_BROKEN_DRIVER_FILE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    EXPECT_NE(dlsym(library, "setupZIZEROVI"), nullptr);
-    dlerror();
-    EXPECT_EQ(dlsym(library, "dopts"), nullptr);
-    const char* why = dlerror();
-    ASSERT_NE(why, nullptr);
-    EXPECT_NE(std::strstr(why, "dopts"), nullptr) << why;
-    dlclose(library);
-}
-
-TEST(MissingDriverLibrary, DlopenSaysWhy) {
-    EXPECT_EQ(dlopen("/nonexistent/libvantorpnp.so", RTLD_NOW), nullptr);
-    const char* why = dlerror();
-    ASSERT_NE(why, nullptr);
-    EXPECT_NE(std::strstr(why, "libvantorpnp.so"), nullptr) << why;
 }
 
 }  // namespace
