@@ -153,7 +153,7 @@ void DriverSession::afterCall() {
     }
     if (!control_ || now - lastControlPoll_ < kControlPollInterval) return;
     lastControlPoll_ = now;
-    control_->poll();
+    control_->poll(now);
 }
 
 std::int32_t DriverSession::readPci(int reg) {
