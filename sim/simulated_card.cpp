@@ -168,9 +168,14 @@ std::int32_t SimulatedCard::doPoints(const std::array<std::int32_t, 4>& targets)
         if (loaded[static_cast<std::size_t>(index)] && waitChipReady(chip(index)))
             writeRegister(2 * index, lm629::kStartTrajectory);
 
+    // Only the chips the stream drives report: the program aborts the block on a fault bit of
+    // any byte, and a chip it does not drive (an absent axis reads "motor off") is no fault.
     std::uint32_t statuses = 0;
-    for (int index = 0; index < 4; ++index)
+    for (std::size_t axis = 0; axis < 4; ++axis) {
+        if ((streamMask_ & (1 << axis)) == 0) continue;
+        const int index = streamChips_[axis];
         statuses |= static_cast<std::uint32_t>(readRegister(2 * index)) << (8 * index);
+    }
     return static_cast<std::int32_t>(statuses);
 }
 

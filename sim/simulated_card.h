@@ -87,7 +87,8 @@ class SimulatedCard {
     // Remembers which axes the coming points move and where their chips and the timer sit.
     void setupChips(int axisMask, const std::array<int, 4>& chipOffsets, int timerOffset);
     // Waits for the next timer tick, hands each masked axis its absolute target (counts) and
-    // returns the four chips' status bytes, chip n in bits 8n..8n+7.
+    // returns the status bytes of the masked axes' chips, chip n in bits 8n..8n+7 (0 for the
+    // chips outside the mask).
     std::int32_t doPoints(const std::array<std::int32_t, 4>& targets);
     // The program's clock, in seconds of simulated time.
     double monotonicSeconds();
