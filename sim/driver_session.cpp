@@ -3,10 +3,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "platform/atomic_file.h"
+#include "platform/small_file.h"
 #include "sim/control_commands.h"
 #include "sim/file_error.h"
 #include "sim/machine_file_reader.h"
@@ -50,6 +49,11 @@ DriverSession::DriverSession(Settings settings)
         machine_ = readMachineFile(settings_.folder / kMachineFileName);
     } catch (const SimFileError& e) {
         machineError_ = e.what();
+    } catch (const std::exception& e) {
+        // Whatever else goes wrong (no memory for a huge mesh) is a failed setup too; nothing
+        // may escape into the program through the library's entry points.
+        machineError_ = (settings_.folder / kMachineFileName).string() +
+                        ": cannot build the virtual machine: " + e.what();
     }
     const TimeMode mode =
         settings_.timeOverride.value_or(machine_ ? machine_->time : TimeMode::Real);
@@ -69,21 +73,21 @@ std::int16_t DriverSession::setup() {
         lastError_ = machineError_;
         return 1;
     }
-    card_ = std::make_unique<SimulatedCard>(*machine_, timebase_);
-
-    const std::filesystem::path state = statePath();
-    if (std::filesystem::exists(state)) {
-        std::ifstream in(state, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
-        try {
-            card_->restore(StateRecord::fromText(text));
-        } catch (const StateRecordError& e) {
-            notes_.push_back(state.string() + " was not used (" + e.what() +
-                             "); the card started as after a power cycle");
-        }
+    try {
+        open();
+    } catch (const std::exception& e) {
+        control_.reset();
+        serialPorts_.clear();
+        card_.reset();
+        lastError_ = std::string("cannot open the simulated card: ") + e.what();
+        return 1;
     }
+    return 0;
+}
 
+void DriverSession::open() {
+    card_ = std::make_unique<SimulatedCard>(*machine_, timebase_);
+    restoreState();
     if (settings_.controlSocket) {
         try {
             control_ =
@@ -100,7 +104,23 @@ std::int16_t DriverSession::setup() {
     }
     lastControlPoll_ = card_->now();
     openSerialPorts();
-    return 0;
+}
+
+void DriverSession::restoreState() {
+    const std::filesystem::path state = statePath();
+    std::error_code error;
+    if (!std::filesystem::exists(state, error)) return;
+    constexpr std::size_t kLargestStateFile = 1 << 20;
+    std::string text;
+    const std::string failure = readSmallFile(state, kLargestStateFile, text);
+    try {
+        if (!failure.empty()) throw StateRecordError(state.string() + ": " + failure);
+        card_->restore(StateRecord::fromText(text, state.string()));
+    } catch (const StateRecordError& e) {
+        notes_.push_back(std::string(e.what()) +
+                         "; the state file was not used and the card started as after a power "
+                         "cycle");
+    }
 }
 
 void DriverSession::openSerialPorts() {

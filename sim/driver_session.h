@@ -73,6 +73,8 @@ class DriverSession {
     std::filesystem::path socketPath() const { return settings_.folder / kControlSocketName; }
 
   private:
+    void open();
+    void restoreState();
     void afterCall();
     void openSerialPorts();
     std::string saveState();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iomanip>
+#include <limits>
 #include <sstream>
 
 #include "platform/card_registers.h"
@@ -287,22 +288,20 @@ void SimulatedCard::save(StateRecord& record) const {
 
 void SimulatedCard::restore(const StateRecord& record) {
     try {
-        if (record.integer("version") != kStateVersion)
-            throw StateRecordError("saved by another version of the simulator");
+        if (record.integer("version", 0, std::numeric_limits<std::int64_t>::max()) != kStateVersion)
+            throw record.error("version", "saved by another version of the simulator");
         machine_.restore(record);
         for (int i = 0; i < 4; ++i) {
             chip(i).setEncoder(machine_.encoderCount(i));
             chip(i).restore(record, "chip" + std::to_string(i) + ".");
         }
         const auto byte = [&record](const char* key) {
-            const std::int64_t value = record.integer(key);
-            if (value < 0 || value > 255) throw StateRecordError(std::string("bad ") + key);
-            return static_cast<std::uint8_t>(value);
+            return static_cast<std::uint8_t>(record.integer(key, 0, 0xFF));
         };
         applyOutputs(byte("outputs.analog"), byte("outputs.control"), byte("outputs.tool"));
         for (int counter = 0; counter < 2; ++counter) {
-            const std::int64_t count = record.integer("timer.counter" + std::to_string(counter));
-            if (count < 0 || count > 65535) throw StateRecordError("bad timer count");
+            const std::int64_t count =
+                record.integer("timer.counter" + std::to_string(counter), 0, 0xFFFF);
             timer_.writeControl(static_cast<std::uint8_t>((counter << 6) | 0x36));
             timer_.writeCounter(counter, static_cast<std::uint8_t>(count), now_);
             timer_.writeCounter(counter, static_cast<std::uint8_t>(count >> 8), now_);

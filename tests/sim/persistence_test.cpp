@@ -87,6 +87,65 @@ TEST_F(Persistence, AnUnreadableStateFileStartsTheCardFreshAndSaysSo) {
     EXPECT_EQ(session.card()->machine().axisPosition(1), 12.0) << "the machine file's start";
 }
 
+// A state file with a value the card could never have held is not used: the card starts as after
+// a power cycle, and "status" names the file, the line and the key.
+TEST_F(Persistence, ImpossibleValuesInTheStateFileAreRefusedWithFileLineAndKey) {
+    run([](SimulatedCard& card) { ChipBus(card, 1).initialise(); });
+    const std::string saved = vantor::test::readText(folder / kStateFileName);
+    const auto lineOf = [&saved](const std::string& key) {
+        const std::size_t at = saved.find("\n" + key + " = ");
+        return at == std::string::npos
+                   ? 0
+                   : 1 + std::count(saved.begin(), saved.begin() + at + 1, '\n');
+    };
+    const auto withValue = [&saved](const std::string& key, const std::string& value) {
+        std::string text = saved;
+        const std::size_t start = text.find("\n" + key + " = ") + 1;
+        const std::size_t end = text.find('\n', start);
+        return text.replace(start, end - start, key + " = " + value);
+    };
+    struct Case {
+        std::string key;
+        std::string value;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"chip0.zero", "9223372036854775807", "outside"},
+        {"chip0.zero", "2147483648", "the actual position would lie beyond the chip's 32 bits"},
+        {"chip1.position", "1e3", "not a whole number"},
+        {"chip2.kp", "70000", "outside 0 .. 65535"},
+        {"chip3.velocity", "-1", "outside 0 .. 1073741823"},
+        {"axis0.counts", "1e300", "outside"},
+        {"axis1.counts", "nan", "not a number"},
+        {"machine.power", "7", "outside 0 .. 1"},
+        {"outputs.control", "256", "outside 0 .. 255"},
+        {"stand2.tool", "1", "tool 1 is also at chuck.tool"},
+        {"chuck.tool", "9", "the machine file has no tool 9"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(lineOf(c.key), 0) << c.key;
+        vantor::test::writeText(folder / kStateFileName, withValue(c.key, c.value));
+        DriverSession session(settings());
+        ASSERT_EQ(session.setup(), 0) << session.lastError();
+        ASSERT_EQ(session.notes().size(), 1u) << c.key;
+        const std::string expected = (folder / kStateFileName).string() + ":" +
+                                     std::to_string(lineOf(c.key)) + ": " + c.key + " = " +
+                                     c.value + ": " + c.says;
+        EXPECT_EQ(session.notes()[0].rfind(expected, 0), 0u) << session.notes()[0];
+        EXPECT_EQ(session.card()->machine().axisPosition(1), 12.0) << "the machine file's start";
+        EXPECT_EQ(session.card()->chip(1).gains().kp, 0) << "chips as after RESET";
+    }
+
+    vantor::test::writeText(folder / kStateFileName, saved + "chip1.kp = 5\n");
+    DriverSession twice(settings());
+    ASSERT_EQ(twice.setup(), 0);
+    ASSERT_EQ(twice.notes().size(), 1u);
+    EXPECT_NE(twice.notes()[0].find("chip1.kp given twice (also on line " +
+                                    std::to_string(lineOf("chip1.kp")) + ")"),
+              std::string::npos)
+        << twice.notes()[0];
+}
+
 TEST_F(Persistence, ABadMachineFileFailsTheSetupWithFileAndLine) {
     vantor::test::writeText(folder / kMachineFileName, "[machine]\nunits = inch\nspeed = 3\n");
     DriverSession session(settings());
