@@ -11,7 +11,8 @@ namespace vantor {
 // the complete new one, never a truncated mixture: the bytes are written to a temporary file in
 // the same folder, flushed to the disk, and renamed over `path`. On failure the temporary file
 // is removed, the old file is untouched, and the returned text says what went wrong (empty on
-// success).
+// success). Temporaries of `path` that a killed writer left behind are removed first
+// (platform/temporary_files.h).
 std::string replaceFileContents(const std::filesystem::path& path,
                                 std::span<const std::uint8_t> bytes);
 
