@@ -70,4 +70,24 @@ std::string replaceFileContents(const std::filesystem::path& path,
     return {};
 }
 
+std::string appendWholeOrNothing(const std::filesystem::path& path,
+                                 std::span<const std::uint8_t> bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return describe("Cannot open", path, errno);
+    std::string failure;
+    struct stat before {};
+    int error = 0;
+    if (::fstat(fd, &before) != 0) {
+        failure = describe("Cannot write", path, errno);
+    } else if (!writeAll(fd, bytes, error)) {
+        failure = describe("Cannot write", path, error);
+        // What did get written goes again; the file ends where it ended before.
+        if (::ftruncate(fd, before.st_size) != 0)
+            failure += " (and the part written could not be removed: " +
+                       std::string(std::strerror(errno)) + ")";
+    }
+    if (::close(fd) != 0 && failure.empty()) failure = describe("Cannot write", path, errno);
+    return failure;
+}
+
 }  // namespace vantor

@@ -16,4 +16,10 @@ namespace vantor {
 std::string replaceFileContents(const std::filesystem::path& path,
                                 std::span<const std::uint8_t> bytes);
 
+// Appends `bytes` to `path` (creating it) whole or not at all: a write that fails part of the way
+// (a full disk) is cut back off, so the file never ends in the middle of what was appended.
+// Returns what went wrong, empty on success.
+std::string appendWholeOrNothing(const std::filesystem::path& path,
+                                 std::span<const std::uint8_t> bytes);
+
 }  // namespace vantor
