@@ -17,6 +17,9 @@ namespace {
 
 // The control socket is looked at this often (simulated time) while the program uses the card.
 constexpr SimTime kControlPollInterval = 10 * kMillisecond;
+// In the state file: 1 when the host closed the card, 0 while it is in use (and so after a host
+// that died with it open).
+constexpr const char* kReleasedKey = "card.host_released";
 // The serial devices' terminals are served about as often as a byte takes at 9600 baud, so a
 // device answers within a byte's time of the program's command.
 constexpr SimTime kSerialPollInterval = 500 * kMicrosecond;
@@ -64,7 +67,9 @@ DriverSession::DriverSession(Settings settings)
 }
 
 DriverSession::~DriverSession() {
-    if (card_ && ::getpid() == ownerProcess_) saveState();
+    // The process ends with the card still open: the counters are kept, and the host is gone
+    // without releasing the card.
+    if (card_ && ::getpid() == ownerProcess_) saveState(false);
 }
 
 std::int16_t DriverSession::setup() {
@@ -88,6 +93,10 @@ std::int16_t DriverSession::setup() {
 void DriverSession::open() {
     card_ = std::make_unique<SimulatedCard>(*machine_, timebase_);
     restoreState();
+    // Marked in use at once: should this process die without closing the card (killed, a
+    // segmentation fault), the next setup finds the mark and the outputs off.
+    const std::string failure = saveState(false);
+    if (!failure.empty()) notes_.push_back("cannot mark the card in use: " + failure);
     if (settings_.controlSocket) {
         try {
             control_ =
@@ -115,7 +124,14 @@ void DriverSession::restoreState() {
     const std::string failure = readSmallFile(state, kLargestStateFile, text);
     try {
         if (!failure.empty()) throw StateRecordError(state.string() + ": " + failure);
-        card_->restore(StateRecord::fromText(text, state.string()));
+        const StateRecord record = StateRecord::fromText(text, state.string());
+        card_->restore(record);
+        if (record.has(kReleasedKey) && !record.flag(kReleasedKey)) {
+            card_->hostLost();
+            notes_.push_back(
+                "the previous program ended without closing the card; its watchdog switched "
+                "every output off");
+        }
     } catch (const StateRecordError& e) {
         notes_.push_back(std::string(e.what()) +
                          "; the state file was not used and the card started as after a power "
@@ -135,9 +151,10 @@ void DriverSession::openSerialPorts() {
     lastSerialPoll_ = card_->now();
 }
 
-std::string DriverSession::saveState() {
+std::string DriverSession::saveState(bool released) {
     StateRecord record;
     card_->save(record);
+    record.put(kReleasedKey, released);
     const std::string text =
         "# What the simulated controller keeps while the program is closed; written by the\n"
         "# driver library when the program closes the card. Delete it for a fresh machine.\n" +
@@ -151,7 +168,7 @@ std::int16_t DriverSession::close() {
         lastError_ = "the card is not open";
         return 1;
     }
-    const std::string failure = saveState();
+    const std::string failure = saveState(true);
     control_.reset();
     serialPorts_.clear();
     card_.reset();

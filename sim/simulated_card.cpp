@@ -215,6 +215,11 @@ void SimulatedCard::powerCycle() {
     applyOutputs(0, 0, 0);
 }
 
+void SimulatedCard::hostLost() {
+    applyOutputs(wiring_.analogSpeed(), 0, 0);
+    machine_.dropEnable();
+}
+
 CardSnapshot SimulatedCard::snapshot() {
     CardSnapshot s;
     s.seconds = toSeconds(now_);

@@ -104,6 +104,11 @@ class SimulatedCard {
     // The card loses and regains power: chips come up as after RESET with their counters at 0,
     // outputs and timer as at power-on. The machine itself stays as it stands.
     void powerCycle();
+    // The card's watchdog found that its host stopped talking to it without releasing it (a
+    // program that crashed or was killed): the control and tool outputs go to 0, so the enable
+    // drops, the brake engages and spindle, coolant and valves switch off. Counters, filters and
+    // where the machine stands are kept.
+    void hostLost();
 
     VirtualMachine& machine() { return machine_; }
     // The serial devices on the machine, and the device end of COM `port`: brings the machine up

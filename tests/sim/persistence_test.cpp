@@ -1,7 +1,12 @@
 // The card as the driver library opens and closes it: machine file, state kept between runs,
 // the program's clock.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+
+#include "platform/card_registers.h"
 #include "sim/control_commands.h"
 #include "sim/driver_session.h"
 #include "sim_test_support.h"
@@ -144,6 +149,83 @@ TEST_F(Persistence, ImpossibleValuesInTheStateFileAreRefusedWithFileLineAndKey) 
                                     std::to_string(lineOf("chip1.kp")) + ")"),
               std::string::npos)
         << twice.notes()[0];
+}
+
+// A program that dies with the card open (killed, a segmentation fault, or ended without
+// closing it) leaves no chance to switch anything off. The card's watchdog does: at the next
+// setup every output is off, the enable has dropped and the brake holds. A program that closed
+// the card finds what it left.
+TEST_F(Persistence, AHostThatDiedWithTheCardOpenLeavesItsOutputsOff) {
+    enum class End { Killed, SegmentationFault, ExitWithoutClosing, Closed };
+    for (const End end :
+         {End::Killed, End::SegmentationFault, End::ExitWithoutClosing, End::Closed}) {
+        std::filesystem::remove(folder / kStateFileName);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // An earlier run closed the card with its outputs on; this one opens it, runs the
+            // machine, then ends somehow.
+            {
+                DriverSession earlier(settings());
+                if (earlier.setup() != 0) ::_exit(10);
+                SimulatedCard& card = *earlier.card();
+                ChipBus(card, 1).initialise();
+                test::enableAmplifiers(card);  // enable and brake release
+                card.writeRegister(reg::kControl, reg::kEnableConstant | reg::kBrakeRelease |
+                                                      reg::kSpindle | reg::kKrCoolant);
+                card.writeRegister(reg::kTool, reg::kCoolant | reg::kSafetySlide);
+                if (earlier.close() != 0) ::_exit(10);
+            }
+            auto session = std::make_unique<DriverSession>(settings());
+            if (session->setup() != 0) ::_exit(10);
+            SimulatedCard& card = *session->card();
+            card.runFor(0.5);
+            if (!card.machine().amplifiersEnabled() || !card.machine().spindleRunning())
+                ::_exit(11);
+            switch (end) {
+                case End::Killed:
+                    ::raise(SIGKILL);
+                    break;
+                case End::SegmentationFault:
+                    ::signal(SIGSEGV, SIG_DFL);
+                    ::raise(SIGSEGV);
+                    break;
+                case End::ExitWithoutClosing:
+                    session.reset();  // what the end of the process does with the card open
+                    break;
+                case End::Closed:
+                    session->close();
+                    break;
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) >= 10) << WEXITSTATUS(status);
+
+        DriverSession session(settings());
+        ASSERT_EQ(session.setup(), 0) << session.lastError();
+        SimulatedCard& card = *session.card();
+        const CardSnapshot s = card.snapshot();
+        EXPECT_EQ(card.chip(1).gains().kp, 125) << "the filter is kept";
+        if (end == End::Closed) {
+            EXPECT_TRUE(s.amplifiersEnabled) << "closed: as the program left it";
+            EXPECT_EQ(s.controlOutputs, 0x2E);
+            continue;
+        }
+        const std::string how = std::to_string(static_cast<int>(end));
+        EXPECT_EQ(s.controlOutputs, 0) << how;
+        EXPECT_EQ(s.toolOutputs, 0) << how;
+        EXPECT_FALSE(s.amplifiersEnabled) << how;
+        EXPECT_TRUE(s.brakeEngaged) << how;
+        EXPECT_FALSE(s.spindleRunning) << how;
+        EXPECT_FALSE(s.coolant) << how;
+        EXPECT_EQ(card.readRegister(reg::kControl) & reg::kPowerDisabled, reg::kPowerDisabled)
+            << how;
+        ASSERT_FALSE(session.notes().empty());
+        EXPECT_NE(session.notes().back().find("watchdog"), std::string::npos)
+            << session.notes().back();
+    }
 }
 
 TEST_F(Persistence, ABadMachineFileFailsTheSetupWithFileAndLine) {
