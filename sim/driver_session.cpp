@@ -125,8 +125,9 @@ void DriverSession::restoreState() {
     try {
         if (!failure.empty()) throw StateRecordError(state.string() + ": " + failure);
         const StateRecord record = StateRecord::fromText(text, state.string());
+        const bool hostDied = record.has(kReleasedKey) && !record.flag(kReleasedKey);
         card_->restore(record);
-        if (record.has(kReleasedKey) && !record.flag(kReleasedKey)) {
+        if (hostDied) {
             card_->hostLost();
             notes_.push_back(
                 "the previous program ended without closing the card; its watchdog switched "
@@ -157,7 +158,8 @@ std::string DriverSession::saveState(bool released) {
     record.put(kReleasedKey, released);
     const std::string text =
         "# What the simulated controller keeps while the program is closed; written by the\n"
-        "# driver library when the program closes the card. Delete it for a fresh machine.\n" +
+        "# driver library when the program opens and closes the card. Delete it for a fresh\n"
+        "# machine.\n" +
         record.toText();
     return replaceFileContents(
         statePath(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
