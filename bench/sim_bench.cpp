@@ -7,7 +7,7 @@
 #include <memory>
 #include <numbers>
 
-#include "platform/lm629_codes.h"
+#include "sim/chip_bus.h"
 #include "sim/machine_file_reader.h"
 #include "sim/simulated_card.h"
 #include "sim/timebase.h"
@@ -47,68 +47,24 @@ centre = 12 9 0
 radius = 1.5
 )";
 
-// Byte-level talk to a chip, as the program does it (ready wait before every byte).
-class Bus {
-  public:
-    Bus(SimulatedCard& card, int chip) : card_(card), chip_(chip) {}
-    void command(std::uint8_t code) {
-        waitReady();
-        card_.writeRegister(2 * chip_, code);
-    }
-    void word(std::uint16_t value) {
-        byte(static_cast<std::uint8_t>(value >> 8));
-        byte(static_cast<std::uint8_t>(value));
-    }
-    void longWord(std::int32_t value) {
-        word(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) >> 16));
-        word(static_cast<std::uint16_t>(value));
-    }
-    std::uint8_t status() { return card_.readRegister(2 * chip_); }
-    void moveTo(std::int32_t position, std::int32_t velocity, std::int32_t acceleration) {
-        command(lm629::kResetInterrupts);
-        word(0);
-        command(lm629::kLoadTrajectory);
-        word(0x002A);
-        longWord(acceleration);
-        longWord(velocity);
-        longWord(position);
-        command(lm629::kStartTrajectory);
-    }
-
-  private:
-    void waitReady() {
-        while (status() & lm629::kBusy) {
-        }
-    }
-    void byte(std::uint8_t value) {
-        waitReady();
-        card_.writeRegister(2 * chip_ + 1, value);
-    }
-
-    SimulatedCard& card_;
-    int chip_;
-};
-
 std::unique_ptr<SimulatedCard> runningCard() {
     auto card = std::make_unique<SimulatedCard>(
         parseMachineFile(kFourAxisMachine, "bench.ini",
                          [](const std::string&) { return std::vector<Triangle>{}; }),
         std::make_shared<VirtualTimebase>());
-    for (int chip = 0; chip < 4; ++chip) {
-        Bus bus(*card, chip);
-        bus.command(lm629::kReset);
-        card->runFor(0.01);
-        bus.command(lm629::kLoadErrorForStop);
-        bus.word(3000);
-        bus.command(lm629::kLoadFilter);
-        bus.word(0x000F);
-        for (std::uint16_t gain : {125, 15, 600, 15})
-            bus.word(gain);
-        bus.command(lm629::kUpdateFilter);
-    }
+    for (int chip = 0; chip < 4; ++chip)
+        ChipBus(*card, chip).initialise(125, 15, 600, 15);
     card->writeRegister(14, 0x07);
     card->writeRegister(14, 0x06);
     return card;
+}
+
+// A move from where the chip stands, with its events cleared first.
+void moveTo(SimulatedCard& card, int chip, std::int32_t position, std::int32_t velocity,
+            std::int32_t acceleration) {
+    ChipBus bus(card, chip);
+    bus.resetInterrupts();
+    bus.moveTo(position, velocity, acceleration);
 }
 
 // A program block streamed at 600 points per second: a helix on X, Y and Z at 100 in/min with A
@@ -116,7 +72,7 @@ std::unique_ptr<SimulatedCard> runningCard() {
 void BM_StreamedHelixFourAxes(benchmark::State& state) {
     auto card = runningCard();
     for (int chip = 0; chip < 4; ++chip)
-        Bus(*card, chip).moveTo(0, 0x3FFFFFF0, 0x3FFFFFF0);
+        moveTo(*card, chip, 0, 0x3FFFFFF0, 0x3FFFFFF0);
     card->setupChips(0b1111, {0, 2, 4, 6}, 8);
     const double radius = 20320, speed = 100.0 / 60 * 20320;
     long tick = 0;
@@ -148,7 +104,7 @@ void BM_PolledMovesFourAxes(benchmark::State& state) {
     for (auto _ : state) {
         const SimTime start = card->now();
         for (int chip = 0; chip < 4; ++chip)
-            Bus(*card, chip).moveTo(target, 1513744, 3097 * 4);
+            moveTo(*card, chip, target, 1513744, 3097 * 4);
         target = -target;
         while (card->now() - start < kNanosecondsPerSecond)
             for (int chip = 0; chip < 4; ++chip)
@@ -163,7 +119,7 @@ BENCHMARK(BM_PolledMovesFourAxes)->Unit(benchmark::kMillisecond);
 void BM_ServoSamplesFourAxes(benchmark::State& state) {
     auto card = runningCard();
     for (int chip = 0; chip < 4; ++chip)
-        Bus(*card, chip).moveTo(200000, 1513744, 3097);
+        moveTo(*card, chip, 200000, 1513744, 3097);
     double simulated = 0;
     for (auto _ : state) {
         card->runFor(1.0);

@@ -15,6 +15,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
     add_compile_options(-Wno-restrict)
 endif()
 
+# A fuzz build instruments every library for coverage, not only the fuzz harnesses: libFuzzer
+# steers by the edges of the code under test, and without them it sees only the harness. The
+# fuzzer's own main is linked into the <name>_fuzz targets alone (fuzz/CMakeLists.txt).
+if(VANTOR_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(VANTOR_FUZZ)
+    message(WARNING "VANTOR_FUZZ needs clang (CXX=clang++); no fuzz binaries are built")
+endif()
+
 if(VANTOR_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)

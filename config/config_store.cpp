@@ -14,6 +14,8 @@
 #include "config/unit_conversion.h"
 #include "platform/atomic_file.h"
 #include "platform/file_keep.h"
+#include "platform/small_file.h"
+#include "platform/temporary_files.h"
 
 namespace vantor {
 
@@ -46,6 +48,8 @@ void ConfigStore::writeFile(const std::vector<std::uint8_t>& bytes) const {
 }
 
 void ConfigStore::loadConfig() {
+    // Saves that were killed half way left their temporaries; the file itself is whole.
+    removeStaleTemporaries(filePath());
     std::error_code error;
     const auto size = std::filesystem::file_size(filePath(), error);
     if (error == std::errc::no_such_file_or_directory) {
@@ -158,6 +162,29 @@ bool ConfigStore::applyMachinePreset(int preset) {
     if (!fillMachinePreset(config, preset, programFolder_.string())) return false;
     saveConfig();
     return true;
+}
+
+MachineConfig readConfigFile(const std::filesystem::path& path) {
+    // Two records and whatever a later version adds; a file far larger is not a configuration.
+    constexpr std::size_t kLargestConfigFile = std::size_t{16} << 20;
+    std::string text;
+    const std::string failure = readSmallFile(path, kLargestConfigFile, text);
+    if (!failure.empty()) throw ConfigFileError("Cannot read " + path.string() + ": " + failure);
+    const Bytes file(text.begin(), text.end());
+    MachineConfig config;
+    if (file.size() == kLegacyFileSize) {
+        applyLegacyRecord(
+            std::span<const std::uint8_t, kLegacyRecordSize>(file.data(), kLegacyRecordSize),
+            config);
+        config = decodeConfigRecord(encodeConfigRecord(config));  // as saved, then loaded
+    } else if (file.size() >= ConfigStore::kMinimumUsableSize) {
+        config = decodeConfigRecord(recordAt(file, 0));
+    } else {
+        throw ConfigFileError(path.string() + " holds no configuration (" +
+                              std::to_string(file.size()) + " bytes)");
+    }
+    applyLoadFixups(config);
+    return config;
 }
 
 void applyLoadFixups(MachineConfig& c) {

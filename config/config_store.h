@@ -79,6 +79,12 @@ class ConfigStore {
     OperatorInterface& operator_;
 };
 
+// The configuration a program folder's file holds, as the program would load it at start:
+// record 1 (a file of the previous layout converted as start-up converts it) with the load
+// fix-ups. For the tools that work without the program (vantor-pp --settings-from); nothing is
+// written. Throws ConfigFileError saying why the file cannot be used.
+MachineConfig readConfigFile(const std::filesystem::path& path);
+
 // The repairs applied to a freshly loaded record (they reach the file with the next save):
 // rpm 0 takes the minimum rpm, jog priority on, tool 0 never offsets, an absurd touch pad
 // thickness becomes 0.375, the probe release timeout is held to 1..200 (below 1 means unset: 60).

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
-#include <vector>
+#include <span>
 
 #include "platform/atomic_file.h"
 
@@ -28,11 +28,8 @@ std::string withCrLf(std::string_view text) {
     return out;
 }
 
-void appendToFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 }  // namespace
@@ -52,7 +49,15 @@ std::string EventLog::formatEntry(const CalendarTime& at, std::string_view text)
 
 void EventLog::logEvent(std::string_view text) const {
     if (loggingDisabled_ && loggingDisabled_()) return;
-    appendToFile(filePath(), formatEntry(clock_.localTime(), text));
+    const std::string failure =
+        appendWholeOrNothing(filePath(), bytesOf(formatEntry(clock_.localTime(), text)));
+    if (!failure.empty()) writeFailed(failure);
+}
+
+void EventLog::writeFailed(const std::string& reason) const {
+    if (writeFailureTold_) return;
+    writeFailureTold_ = true;  // before the call: the handler's own doings cannot re-enter
+    if (firstWriteFailure_) firstWriteFailure_(reason);
 }
 
 void EventLog::logErrorBlock(std::string_view message) const {
@@ -72,7 +77,10 @@ void EventLog::reduceLog(const std::function<void()>& showNotice) const {
 
     std::filesystem::copy_file(filePath(), backupPath(),
                                std::filesystem::copy_options::overwrite_existing, error);
-    if (error) return;
+    if (error) {
+        writeFailed("Cannot write " + backupPath().string() + ": " + error.message());
+        return;
+    }
 
     std::ifstream backup(backupPath(), std::ios::binary);
     if (!backup) return;
@@ -92,9 +100,11 @@ void EventLog::reduceLog(const std::function<void()>& showNotice) const {
         if (!backup.eof()) kept += '\n';
     }
     // The reduced log replaces the old one whole; "log.bak" holds the full copy meanwhile.
-    const std::string failure = replaceFileContents(
-        filePath(), std::span(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size()));
-    if (!failure.empty()) return;
+    const std::string failure = replaceFileContents(filePath(), bytesOf(kept));
+    if (!failure.empty()) {
+        writeFailed(failure);
+        return;
+    }
     logEvent("LOGFILE REDUCED");
 }
 

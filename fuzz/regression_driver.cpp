@@ -1,6 +1,9 @@
-// Runs a fuzz target without libFuzzer: every file of the seed corpus folder, then deterministic
-// mutations of each seed (bit flips, truncations, byte runs, splices). A crash or sanitizer report
-// fails the test; the target itself asserts its properties with abort().
+// Runs a fuzz target without libFuzzer: every file of the seed corpus folder, in the order of
+// their names, then deterministic mutations of each seed (bit flips, truncations, byte runs,
+// splices). A crash or sanitizer report fails the test; the target itself asserts its properties
+// with abort(). A corpus folder that is missing or holds no seed fails too: the run would prove
+// nothing.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -59,13 +62,34 @@ Bytes mutate(const Bytes& seed, std::mt19937& random) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
+        return 2;
+    }
+    std::error_code error;
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::directory_iterator it(argv[1], error), end; !error && it != end;
+         it.increment(error))
+        if (it->is_regular_file()) files.push_back(it->path());
+    if (error) {
+        std::fprintf(stderr, "%s: cannot read the corpus folder %s: %s\n", argv[0], argv[1],
+                     error.message().c_str());
+        return 2;
+    }
+    if (files.empty()) {
+        std::fprintf(stderr, "%s: the corpus folder %s holds no seed\n", argv[0], argv[1]);
+        return 2;
+    }
+    // The file system lists a folder in no particular order; the mutations depend on it.
+    std::sort(files.begin(), files.end());
     std::vector<Bytes> seeds{Bytes{}};
-    if (argc > 1 && std::filesystem::is_directory(argv[1])) {
-        for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            seeds.emplace_back(std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>());
+    for (const std::filesystem::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "%s: cannot read the seed %s\n", argv[0], file.c_str());
+            return 2;
         }
+        seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::mt19937 random(12345);
     int runs = 0;

@@ -6,7 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
+
+#include "platform/temporary_files.h"
 
 namespace vantor {
 
@@ -33,12 +34,11 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes, int& error) {
 
 std::string replaceFileContents(const std::filesystem::path& path,
                                 std::span<const std::uint8_t> bytes) {
-    std::string pattern = path.string() + ".tmp-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
+    // What an earlier writer of this file left when it was killed half way goes first.
+    removeStaleTemporaries(path);
+    std::filesystem::path temporary;
+    int fd = createTemporaryBeside(path, temporary);
     if (fd < 0) return describe("Cannot create a temporary file beside", path, errno);
-    const std::filesystem::path temporary(name.data());
 
     // Keep the permissions of the file being replaced (mkstemp creates it private).
     struct stat old {};
@@ -68,6 +68,26 @@ std::string replaceFileContents(const std::filesystem::path& path,
         ::close(dir);
     }
     return {};
+}
+
+std::string appendWholeOrNothing(const std::filesystem::path& path,
+                                 std::span<const std::uint8_t> bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return describe("Cannot open", path, errno);
+    std::string failure;
+    struct stat before {};
+    int error = 0;
+    if (::fstat(fd, &before) != 0) {
+        failure = describe("Cannot write", path, errno);
+    } else if (!writeAll(fd, bytes, error)) {
+        failure = describe("Cannot write", path, error);
+        // What did get written goes again; the file ends where it ended before.
+        if (::ftruncate(fd, before.st_size) != 0)
+            failure += " (and the part written could not be removed: " +
+                       std::string(std::strerror(errno)) + ")";
+    }
+    if (::close(fd) != 0 && failure.empty()) failure = describe("Cannot write", path, errno);
+    return failure;
 }
 
 }  // namespace vantor

@@ -11,8 +11,15 @@ namespace vantor {
 // the complete new one, never a truncated mixture: the bytes are written to a temporary file in
 // the same folder, flushed to the disk, and renamed over `path`. On failure the temporary file
 // is removed, the old file is untouched, and the returned text says what went wrong (empty on
-// success).
+// success). Temporaries of `path` that a killed writer left behind are removed first
+// (platform/temporary_files.h).
 std::string replaceFileContents(const std::filesystem::path& path,
                                 std::span<const std::uint8_t> bytes);
+
+// Appends `bytes` to `path` (creating it) whole or not at all: a write that fails part of the way
+// (a full disk) is cut back off, so the file never ends in the middle of what was appended.
+// Returns what went wrong, empty on success.
+std::string appendWholeOrNothing(const std::filesystem::path& path,
+                                 std::span<const std::uint8_t> bytes);
 
 }  // namespace vantor

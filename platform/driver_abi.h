@@ -35,7 +35,9 @@ void outportisa(std::int16_t port, std::int16_t value);
 void setupchips(std::int16_t axisMask, std::int16_t chip0, std::int16_t chip1, std::int16_t chip2,
                 std::int16_t chip3, std::int16_t timer);
 // Hands the masked axes their absolute targets (counts) for the next tick of the interval timer,
-// waiting for that tick. Returns the four chips' status bytes, chip n in bits 8n..8n+7.
+// waiting for that tick. Returns the status bytes of the chips of the masked axes, chip n in
+// bits 8n..8n+7, and 0 for every chip setupchips did not name: a chip the stream does not drive
+// (the absent fourth axis of a three-axis machine reads "motor off") must not abort the block.
 std::int32_t dopts(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t a);
 
 // Optional. A library that offers it supplies the program's monotonic time in seconds (the

@@ -252,6 +252,7 @@ FeedStyle GCodeInterpreter::styleFor(const AxisVector& from, const AxisVector& t
 
 void GCodeInterpreter::execute(const GCodeLine& w, long line) try {
     const Codes codes = classify(w);
+    checkWordLetters(w);  // after the codes: an unknown code is the culprit for its words
     std::uint32_t used = bitOf('N');
     bool pClaimed = false;
     auto claimP = [&](const char* by) {

@@ -60,6 +60,7 @@ class Scanner {
         bool sawDigit = false;
         bool sawPoint = false;
         skipBlanks();
+        const std::size_t start = at_;
         if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) {
             negative = text_[at_] == '-';
             ++at_;
@@ -82,12 +83,32 @@ class Scanner {
         if (!sawDigit)
             throw std::invalid_argument(std::string("a number must follow the word letter ") +
                                         letter);
+        // "X1e2" would otherwise read as X1 and a word E2, and the message would blame E.
+        if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E') && exponentFollows())
+            throw std::invalid_argument(std::string("the number after ") + letter +
+                                        " is written with an exponent (\"" +
+                                        std::string(text_.substr(start, exponentEnd() - start)) +
+                                        "\"); write it out in full");
         double value = 0;
         std::from_chars(digits.data(), digits.data() + size, value);
         return negative ? -value : value;
     }
 
   private:
+    // At an "e": a digit follows, possibly after a sign.
+    bool exponentFollows() const {
+        std::size_t next = at_ + 1;
+        if (next < text_.size() && (text_[next] == '+' || text_[next] == '-')) ++next;
+        return next < text_.size() && isDigit(text_[next]);
+    }
+    std::size_t exponentEnd() const {
+        std::size_t end = at_ + 1;
+        if (end < text_.size() && (text_[end] == '+' || text_[end] == '-')) ++end;
+        while (end < text_.size() && isDigit(text_[end]))
+            ++end;
+        return end;
+    }
+
     void skipBlanks() {
         while (at_ < text_.size() && isBlank(text_[at_]))
             ++at_;
@@ -118,6 +139,7 @@ void parseGCodeLine(std::string_view text, GCodeLine& out) {
     out.present = 0;
     out.gCount = 0;
     out.mCount = 0;
+    out.unknownLetter = 0;
 
     std::size_t first = 0;
     while (first < text.size() && isBlank(text[first]))
@@ -150,8 +172,13 @@ void parseGCodeLine(std::string_view text, GCodeLine& out) {
                 wholeCode(letter, value, letter == 'G' ? 10 : 1);
             continue;
         }
-        if (kValueLetters.find(letter) == std::string_view::npos)
-            throw std::invalid_argument("unsupported word " + wordText(letter, value));
+        if (kValueLetters.find(letter) == std::string_view::npos) {
+            if (out.unknownLetter == 0) {
+                out.unknownLetter = letter;
+                out.unknownValue = value;
+            }
+            continue;
+        }
         const std::uint32_t bit = 1u << (letter - 'A');
         if (out.present & bit)
             throw std::invalid_argument(std::string("the word ") + letter +
@@ -159,6 +186,12 @@ void parseGCodeLine(std::string_view text, GCodeLine& out) {
         out.present |= bit;
         out.value[static_cast<std::size_t>(letter - 'A')] = value;
     }
+}
+
+void checkWordLetters(const GCodeLine& line) {
+    if (line.unknownLetter != 0)
+        throw std::invalid_argument("unsupported word " +
+                                    wordText(line.unknownLetter, line.unknownValue));
 }
 
 }  // namespace vantor

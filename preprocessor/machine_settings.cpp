@@ -1,20 +1,35 @@
 #include "preprocessor/machine_settings.h"
-#include "run/text_fields.h"
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <limits>
 #include <string>
 #include <vector>
 
+#include "platform/small_file.h"
 #include "preprocessor/preprocess_errors.h"
+#include "run/number_format.h"
+#include "run/text_fields.h"
 #include "run/ziridiv_format.h"
 
 namespace vantor {
 
 namespace {
+
+// What any machine this program drives can have. Beyond these a value is a typo or a damaged
+// file: a cut acceleration of 1e-300 would have the preprocessor write gigabytes for minutes
+// before the G-code got the blame, and an axis with 1e-30 counts per unit would never move.
+struct Range {
+    double least;
+    double most;
+    const char* unit;
+    const char* beyond;
+};
+constexpr Range kScaleRange{1, 1e7, "counts per unit, or 0 for no axis", "any encoder"};
+constexpr Range kSpeedRange{0.01, 1e6, "units per minute", "any machine"};
+constexpr Range kAccelerationRange{0.01, 1e6, "units per second squared", "any machine"};
+
+// The file is some 170 short lines; anything much larger is not one.
+constexpr std::size_t kLargestSettingsFile = 1 << 16;
 
 std::string lineError(int line, const std::string& what) {
     return std::string(ziridiv::kFileName) + " line " + std::to_string(line) + ": " + what;
@@ -67,6 +82,31 @@ class Lines {
         return value;
     }
 
+    // A value above 0 that lies within what any machine can have.
+    double rate(int line, const char* what, const Range& range) const {
+        const double value = positive(line, what);
+        checkRange(line, what, value, range);
+        return value;
+    }
+
+    // A value that may also be 0 (unused), and otherwise lies within the range.
+    double rateOrZero(int line, const char* what, const Range& range) const {
+        const double value = real(line);
+        if (value != 0) checkRange(line, what, value, range);
+        return value;
+    }
+
+    // `eitherSign`: the range bounds the magnitude (a scale carries the encoder's direction).
+    static void checkRange(int line, const char* what, double value, const Range& range,
+                           bool eitherSign = false) {
+        const double size = eitherSign ? std::fabs(value) : value;
+        if (size >= range.least && size <= range.most) return;
+        throw SettingsError(
+            lineError(line, std::string(what) + " " + formatGeneralNumber(value) + " is beyond " +
+                                range.beyond + " (" + formatGeneralNumber(range.least) + " to " +
+                                formatGeneralNumber(range.most) + " " + range.unit + ")"));
+    }
+
   private:
     std::vector<std::string_view> values_;
 };
@@ -85,8 +125,7 @@ MachineSettings parseMachineSettings(std::string_view text) {
     // to exactly the counts the run loop computes from the configuration for the same point.
     auto scale = [&](int line) {
         const double value = lines.real(line);
-        if (std::fabs(value) > std::numeric_limits<float>::max())
-            throw SettingsError(lineError(line, "the scale is beyond any encoder"));
+        if (value != 0) Lines::checkRange(line, "the scale", value, kScaleRange, true);
         return static_cast<double>(static_cast<float>(value));
     };
     s.programAxisScale = {scale(kScaleProgramX), scale(kScaleProgramY), -scale(kScaleZInverted),
@@ -94,13 +133,15 @@ MachineSettings parseMachineSettings(std::string_view text) {
     if (!s.axisPresent(kAxisX) && !s.axisPresent(kAxisY) && !s.axisPresent(kAxisZ))
         throw SettingsError(lineError(kScaleProgramX, "no X, Y or Z axis has a scale"));
     s.swapXY = lines.integer(kSwapXY) != 0;
-    s.rapidSpeed = lines.positive(kRapidSpeed, "the rapid speed");
-    s.cutSpeed = lines.positive(kCutSpeed, "the cut speed");
-    s.plungeSpeed = s.axisPresent(kAxisZ) ? lines.positive(kPlungeSpeed, "the plunge speed")
-                                          : lines.real(kPlungeSpeed);
-    s.cutAccel = lines.positive(kCutAccel, "the cut acceleration");
-    s.rapidAccel = lines.real(kRapidAccel);
-    lines.real(kRapidSpeedZ);  // the run loop's; checked so that a damaged file is noticed
+    s.rapidSpeed = lines.rate(kRapidSpeed, "the rapid speed", kSpeedRange);
+    s.cutSpeed = lines.rate(kCutSpeed, "the cut speed", kSpeedRange);
+    s.plungeSpeed = s.axisPresent(kAxisZ)
+                        ? lines.rate(kPlungeSpeed, "the plunge speed", kSpeedRange)
+                        : lines.rateOrZero(kPlungeSpeed, "the plunge speed", kSpeedRange);
+    s.cutAccel = lines.rate(kCutAccel, "the cut acceleration", kAccelerationRange);
+    s.rapidAccel = lines.rateOrZero(kRapidAccel, "the rapid acceleration", kAccelerationRange);
+    // The run loop's; checked so that a damaged file is noticed.
+    lines.rateOrZero(kRapidSpeedZ, "the Z rapid speed", kSpeedRange);
     const int flags = lines.integer(kRunFlags);
     s.overrideSpeeds = (flags & kOverrideSpeedsFlag) != 0;
     s.moveToOriginBeforeRun = (flags & kMoveToOriginBeforeRunFlag) != 0;
@@ -111,9 +152,9 @@ MachineSettings parseMachineSettings(std::string_view text) {
 
 MachineSettings readMachineSettings(const std::filesystem::path& programFolder) {
     const std::filesystem::path path = programFolder / ziridiv::kFileName;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SettingsError("Cannot read " + path.string());
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string text;
+    const std::string failure = readSmallFile(path, kLargestSettingsFile, text);
+    if (!failure.empty()) throw SettingsError("Cannot read " + path.string() + ": " + failure);
     return parseMachineSettings(text);
 }
 

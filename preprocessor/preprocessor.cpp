@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "platform/temporary_files.h"
 #include "preprocessor/gcode_interpreter.h"
 #include "preprocessor/line_reader.h"
 #include "preprocessor/machine_settings.h"
@@ -75,6 +76,11 @@ PreprocessOutcome run(const std::string& programPath, const std::filesystem::pat
                       ProgressReporter& progress, const std::optional<std::string>& base) {
     PreprocessOutcome outcome;
     progress.report(0, 0);
+    // What a preprocess of this program left when it was killed half way (it may be gigabytes)
+    // goes first.
+    const ProgramFileNames files = programFileNames(*base);
+    for (const std::string& name : {files.opFile, files.motionDataFile, files.eventFile})
+        removeStaleTemporaries(name);
     const MachineSettings settings = readMachineSettings(programFolder);
     progress.report(0, 100);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/temporary_files.h"
 #include "preprocessor/preprocess_errors.h"
 
 namespace vantor {
@@ -23,10 +24,8 @@ constexpr std::size_t kBufferSize = 1 << 18;
 }  // namespace
 
 StagedFile::StagedFile(std::filesystem::path target) : target_(std::move(target)) {
-    std::string pattern = target_.string() + ".tmp-XXXXXX";
-    fd_ = ::mkstemp(pattern.data());
+    fd_ = createTemporaryBeside(target_, temporary_);
     if (fd_ < 0) fail("Cannot create a file beside", target_, errno);
-    temporary_ = pattern;
     ::fchmod(fd_, 0644);
     buffer_.reserve(kBufferSize);
 }

@@ -12,6 +12,8 @@ namespace vantor {
 // A file written beside its final name and renamed over it only when complete, so that a
 // failed or interrupted preprocess never leaves a half-written file under the real name. Writes
 // are buffered; every failure throws FileError. An uncommitted file is removed on destruction.
+// The temporary is named as platform/temporary_files.h says, so that one left by a killed
+// process is swept at the next preprocess of the same program.
 class StagedFile final : public ByteSink {
   public:
     explicit StagedFile(std::filesystem::path target);

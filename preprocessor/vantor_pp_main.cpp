@@ -1,24 +1,37 @@
 // vantor-pp: the preprocessor's command-line front end, the same engine as libvantorcm1.so.
 //   vantor-pp PROGRAM [FOLDER]
+//   vantor-pp --settings-from CONFIG [FOLDER]
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "config/config_store.h"
+#include "platform/temporary_files.h"
 #include "preprocessor/preprocessor.h"
 #include "run/program_files.h"
+#include "run/ziridiv_config.h"
+#include "run/ziridiv_format.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: vantor-pp PROGRAM [FOLDER]\n"
+    "       vantor-pp --settings-from CONFIG [FOLDER]\n"
     "  Preprocesses the part program PROGRAM (.nc or .ncd) into its op (.BRK), motion data (.CM)\n"
     "  and event (.EV) files beside it, with the machine settings in FOLDER/ziridiv.cfg\n"
     "  (FOLDER defaults to the folder of vantor-pp).\n"
-    "exit codes: 0 done, 1 error in the G-code, 2 ziridiv.cfg missing or malformed,\n"
-    "  3 file error, 4 bad arguments, 5 internal error\n";
+    "  --settings-from writes FOLDER/ziridiv.cfg from the configuration file CONFIG (a program\n"
+    "  folder's default.cfg) as the program writes it before every preprocess; FOLDER defaults\n"
+    "  to the folder of CONFIG.\n"
+    "exit codes: 0 done, 1 error in the G-code, 2 ziridiv.cfg missing or malformed (with\n"
+    "  --settings-from: CONFIG unusable), 3 file error, 4 bad arguments, 5 internal error\n";
 
 std::filesystem::path executableFolder() {
     std::error_code error;
@@ -34,19 +47,73 @@ std::string clockText(double seconds) {
     return text;
 }
 
+int writeSettings(const std::filesystem::path& configFile, const std::filesystem::path& folder) {
+    vantor::MachineConfig config;
+    try {
+        config = vantor::readConfigFile(configFile);
+    } catch (const vantor::ConfigFileError& error) {
+        std::fprintf(stderr, "vantor-pp: %s\n", error.what());
+        return vantor::kPreprocessSettingsError;
+    }
+    const std::string failure = vantor::writeZiridivConfig(folder, config);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "vantor-pp: %s\n", failure.c_str());
+        return vantor::kPreprocessFileError;
+    }
+    std::printf("wrote %s from %s\n", (folder / vantor::ziridiv::kFileName).c_str(),
+                configFile.c_str());
+    return 0;
+}
+
+// A time-out or a closed terminal ends a long preprocess with SIGTERM, SIGHUP or SIGINT. The
+// files it was writing (possibly gigabytes) are only temporaries until the end; this removes
+// them, then lets the signal end the process as it would have. A thread waits for the signal, so
+// the removal runs outside a signal handler; the signals are blocked everywhere else.
+void removeTemporariesOnSignal(const std::string& base) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+        sigaddset(&signals, signal);
+    if (::pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return;
+    const vantor::ProgramFileNames names = vantor::programFileNames(base);
+    std::thread([signals, names] {
+        int signal = 0;
+        if (::sigwait(&signals, &signal) != 0) return;
+        for (const std::string& name : {names.opFile, names.motionDataFile, names.eventFile})
+            vantor::removeTemporariesOf(name, static_cast<long>(::getpid()));
+        ::signal(signal, SIG_DFL);
+        ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+        ::raise(signal);
+    }).detach();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc < 2 || argc > 3) {
+    if (!args.empty() && args[0] == "--settings-from") {
+        if (args.size() < 2 || args.size() > 3) {
+            std::fputs(kUsage, stderr);
+            return vantor::kPreprocessBadArguments;
+        }
+        const std::filesystem::path configFile = args[1];
+        const std::filesystem::path folder =
+            args.size() == 3 ? std::filesystem::path(args[2])
+                             : std::filesystem::absolute(configFile).parent_path();
+        return writeSettings(configFile, folder);
+    }
+    if (args.empty() || args.size() > 2 || args[0].rfind("-", 0) == 0) {
         std::fputs(kUsage, stderr);
         return vantor::kPreprocessBadArguments;
     }
-    const std::string program = argv[1];
-    const std::filesystem::path folder = argc == 3 ? argv[2] : executableFolder();
+    const std::string& program = args[0];
+    const std::filesystem::path folder =
+        args.size() == 2 ? std::filesystem::path(args[1]) : executableFolder();
+    if (const auto base = vantor::programBaseName(program)) removeTemporariesOnSignal(*base);
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
     const vantor::PreprocessProgress progress = [terminal](int phase, int amount) {
         if (!terminal) return;
@@ -59,6 +126,14 @@ int main(int argc, char** argv) {
     if (terminal) std::fputs("\r                    \r", stderr);
     if (outcome.exitCode != vantor::kPreprocessOk) {
         std::fprintf(stderr, "vantor-pp: %s: %s\n", program.c_str(), outcome.message.c_str());
+        std::error_code error;
+        if (outcome.exitCode == vantor::kPreprocessSettingsError &&
+            !std::filesystem::exists(folder / vantor::ziridiv::kFileName, error))
+            std::fprintf(stderr,
+                         "vantor-pp: the program writes %s into its folder before every "
+                         "preprocess; to make one without it: vantor-pp --settings-from "
+                         "FOLDER/default.cfg %s\n",
+                         std::string(vantor::ziridiv::kFileName).c_str(), folder.c_str());
         return outcome.exitCode;
     }
     const vantor::ProgramTotals& t = outcome.totals;

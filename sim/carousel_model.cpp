@@ -122,12 +122,16 @@ void CarouselModel::save(StateRecord& record) const {
 
 void CarouselModel::restore(const StateRecord& record) {
     if (!present()) return;
-    turn_ = Turn{record.integer("carousel.steps"), 0, 1, 1, 0};
+    // The wheel counts its steps on without wrapping, but never as far as a double stops being
+    // exact (the turns are computed in doubles).
+    constexpr std::int64_t kStepLimit = std::int64_t{1} << 52;
+    turn_ = Turn{record.integer("carousel.steps", -kStepLimit, kStepLimit), 0, 1, 1, 0};
     turnEndsAt_ = 0;
     for (auto& [pocket, tool] : pocketContents_) {
-        const std::int64_t saved = record.integer("pocket" + std::to_string(pocket) + ".tool");
+        const std::string key = "pocket" + std::to_string(pocket) + ".tool";
+        const std::int64_t saved = record.integer(key, 0, 100);
         if (saved != 0 && knownTools_.count(saved) == 0)
-            throw StateRecordError("tool " + std::to_string(saved) + " is not in the machine file");
+            throw record.error(key, "the machine file has no tool " + std::to_string(saved));
         tool = static_cast<int>(saved);
     }
 }

@@ -44,6 +44,8 @@ class CarouselModel {
     bool noseAtStation(Vec3 nose, double tolerance) const;
 
     int toolInPocket(int pocket) const;
+    // Every pocket and the tool in it (0: empty).
+    const std::map<int, int>& pocketContents() const { return pocketContents_; }
     void putTool(int pocket, int tool) { pocketContents_[pocket] = tool; }
 
     // A jam stops the wheel where it is; it stays there until the jam is cleared.

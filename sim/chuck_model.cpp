@@ -150,14 +150,15 @@ void ChuckModel::restore(const StateRecord& record) {
     state_ = commandedOpen_ ? Drawbar::Down : Drawbar::Up;
     slideCommanded_ = record.flag("chuck.slide");
     slideChangedAt_ = -fromSeconds(description_.slideTime);
-    const auto knownTool = [this](std::int64_t tool) {
+    const auto knownTool = [this, &record](const std::string& key) {
+        const std::int64_t tool = record.integer(key, 0, 100);
         if (tool != 0 && toolLengths_.count(static_cast<int>(tool)) == 0)
-            throw StateRecordError("tool " + std::to_string(tool) + " is not in the machine file");
+            throw record.error(key, "the machine file has no tool " + std::to_string(tool));
         return static_cast<int>(tool);
     };
-    toolInChuck_ = knownTool(record.integer("chuck.tool"));
+    toolInChuck_ = knownTool("chuck.tool");
     for (auto& [stand, tool] : standContents_)
-        tool = knownTool(record.integer("stand" + std::to_string(stand) + ".tool"));
+        tool = knownTool("stand" + std::to_string(stand) + ".tool");
 }
 
 }  // namespace vantor::sim

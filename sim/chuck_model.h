@@ -51,6 +51,8 @@ class ChuckModel {
     int toolInChuck() const { return toolInChuck_; }
     // The tool standing in the stand of tool `stand` (0: empty or no such stand).
     int toolInStand(int stand) const;
+    // Every stand (numbered by its tool) and the tool standing in it (0: empty).
+    const std::map<int, int>& standContents() const { return standContents_; }
     double toolLength() const;
 
     // The operator's hand at the chuck, holding `tool` (0: an empty hand ready to take one).

@@ -17,10 +17,10 @@ namespace vantor::sim {
 
 namespace {
 
-// A command line is short; anything longer is not one of ours.
-constexpr std::size_t kLongestCommand = 1024;
-// How long the card waits for the command line of a connection it accepted.
-constexpr int kReadTimeoutMs = 200;
+// How long the client waits for its command to be taken by the socket.
+constexpr int kSendTimeoutMs = 200;
+// New connections taken per poll, so a flood of them cannot hold up the program's call.
+constexpr int kAcceptsPerPoll = 8;
 
 std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -74,7 +74,7 @@ bool writeAll(int fd, const std::string& text) {
         const ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!waitFor(fd, POLLOUT, kReadTimeoutMs)) return false;
+            if (!waitFor(fd, POLLOUT, kSendTimeoutMs)) return false;
             continue;
         }
         if (n <= 0) return false;
@@ -106,36 +106,88 @@ ControlServer::ControlServer(std::filesystem::path socketPath, Handler handler)
 }
 
 ControlServer::~ControlServer() {
+    for (const Connection& connection : connections_)
+        ::close(connection.fd);
     if (socket_ < 0) return;
     ::close(socket_);
     if (::getpid() == ownerProcess_) ::unlink(path_.c_str());
 }
 
-void ControlServer::poll() {
-    while (true) {
-        const int connection = ::accept4(socket_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (connection < 0) return;  // nobody waiting (EAGAIN) or a transient error
-        Descriptor guard(connection);
-        serve(connection);
+void ControlServer::poll(SimTime now) {
+    acceptNew(now);
+    std::erase_if(connections_, [this, now](Connection& connection) {
+        if (serve(connection, now)) return false;
+        if (connection.fd >= 0) ::close(connection.fd);
+        return true;
+    });
+}
+
+void ControlServer::acceptNew(SimTime now) {
+    for (int taken = 0; taken < kAcceptsPerPoll; ++taken) {
+        const int fd = ::accept4(socket_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;  // nobody waiting (EAGAIN) or a transient error
+        if (connections_.size() >= kMaxConnections) {
+            static constexpr char kBusy[] = "error: the card serves too many connections\n";
+            [[maybe_unused]] const ssize_t ignored =
+                ::send(fd, kBusy, sizeof kBusy - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+            ::close(fd);
+            continue;
+        }
+        connections_.push_back(Connection{fd, {}, {}, false, now});
     }
 }
 
-void ControlServer::serve(int connection) {
-    std::string line;
+bool ControlServer::serve(Connection& connection, SimTime now) {
+    if (!connection.answered) receive(connection, now);
+    if (connection.fd < 0) return false;
+    if (connection.answered && !sendReply(connection, now)) return false;
+    return now - connection.lastActivity <= kIdleLimit;
+}
+
+void ControlServer::receive(Connection& connection, SimTime now) {
     char buffer[256];
-    while (line.find('\n') == std::string::npos && line.size() <= kLongestCommand) {
-        if (!waitFor(connection, POLLIN, kReadTimeoutMs)) return;
-        const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) break;
-        line.append(buffer, static_cast<std::size_t>(n));
+    bool ended = false;
+    while (connection.received.find('\n') == std::string::npos &&
+           connection.received.size() <= kLongestCommand) {
+        const ssize_t n = ::recv(connection.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n <= 0) {
+            ended = true;  // the client has sent all it will (or the connection broke)
+            break;
+        }
+        connection.received.append(buffer, static_cast<std::size_t>(n));
+        connection.lastActivity = now;
     }
-    if (line.size() > kLongestCommand) {
-        writeAll(connection, "error: command too long\n");
+    const std::size_t lineEnd = connection.received.find('\n');
+    if (lineEnd == std::string::npos && connection.received.size() > kLongestCommand) {
+        connection.reply = "error: command too long\n";
+    } else if (lineEnd != std::string::npos) {
+        connection.reply = handler_(connection.received.substr(0, lineEnd));
+    } else if (ended && !connection.received.empty()) {
+        connection.reply = handler_(connection.received);
+    } else if (ended) {
+        ::close(connection.fd);
+        connection.fd = -1;
         return;
+    } else {
+        return;  // the rest of the line is still to come
     }
-    line = line.substr(0, line.find('\n'));
-    writeAll(connection, handler_(line));
+    connection.answered = true;
+    connection.lastActivity = now;
+}
+
+bool ControlServer::sendReply(Connection& connection, SimTime now) {
+    while (!connection.reply.empty()) {
+        const ssize_t n = ::send(connection.fd, connection.reply.data(), connection.reply.size(),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;  // later
+        if (n <= 0) return false;  // the client went away
+        connection.reply.erase(0, static_cast<std::size_t>(n));
+        connection.lastActivity = now;
+    }
+    return false;  // all sent: closing the connection ends the reply
 }
 
 std::string sendControlCommand(const std::filesystem::path& socketPath, const std::string& line,

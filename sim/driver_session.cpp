@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "platform/atomic_file.h"
+#include "platform/small_file.h"
 #include "sim/control_commands.h"
 #include "sim/file_error.h"
 #include "sim/machine_file_reader.h"
@@ -20,6 +19,9 @@ namespace {
 
 // The control socket is looked at this often (simulated time) while the program uses the card.
 constexpr SimTime kControlPollInterval = 10 * kMillisecond;
+// In the state file: 1 when the host closed the card, 0 while it is in use (and so after a host
+// that died with it open).
+constexpr const char* kReleasedKey = "card.host_released";
 // The serial devices' terminals are served about as often as a byte takes at 9600 baud, so a
 // device answers within a byte's time of the program's command.
 constexpr SimTime kSerialPollInterval = 500 * kMicrosecond;
@@ -52,6 +54,11 @@ DriverSession::DriverSession(Settings settings)
         machine_ = readMachineFile(settings_.folder / kMachineFileName);
     } catch (const SimFileError& e) {
         machineError_ = e.what();
+    } catch (const std::exception& e) {
+        // Whatever else goes wrong (no memory for a huge mesh) is a failed setup too; nothing
+        // may escape into the program through the library's entry points.
+        machineError_ = (settings_.folder / kMachineFileName).string() +
+                        ": cannot build the virtual machine: " + e.what();
     }
     const TimeMode mode =
         settings_.timeOverride.value_or(machine_ ? machine_->time : TimeMode::Real);
@@ -62,7 +69,9 @@ DriverSession::DriverSession(Settings settings)
 }
 
 DriverSession::~DriverSession() {
-    if (card_ && ::getpid() == ownerProcess_) saveState();
+    // The process ends with the card still open: the counters are kept, and the host is gone
+    // without releasing the card.
+    if (card_ && ::getpid() == ownerProcess_) saveState(false);
 }
 
 std::int16_t DriverSession::setup() {
@@ -71,21 +80,25 @@ std::int16_t DriverSession::setup() {
         lastError_ = machineError_;
         return 1;
     }
-    card_ = std::make_unique<SimulatedCard>(*machine_, timebase_);
-
-    const std::filesystem::path state = statePath();
-    if (std::filesystem::exists(state)) {
-        std::ifstream in(state, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
-        try {
-            card_->restore(StateRecord::fromText(text));
-        } catch (const StateRecordError& e) {
-            notes_.push_back(state.string() + " was not used (" + e.what() +
-                             "); the card started as after a power cycle");
-        }
+    try {
+        open();
+    } catch (const std::exception& e) {
+        control_.reset();
+        serialPorts_.clear();
+        card_.reset();
+        lastError_ = std::string("cannot open the simulated card: ") + e.what();
+        return 1;
     }
+    return 0;
+}
 
+void DriverSession::open() {
+    card_ = std::make_unique<SimulatedCard>(*machine_, timebase_);
+    restoreState();
+    // Marked in use at once: should this process die without closing the card (killed, a
+    // segmentation fault), the next setup finds the mark and the outputs off.
+    const std::string failure = saveState(false);
+    if (!failure.empty()) notes_.push_back("cannot mark the card in use: " + failure);
     if (settings_.controlSocket) {
         try {
             control_ =
@@ -102,7 +115,31 @@ std::int16_t DriverSession::setup() {
     }
     lastControlPoll_ = card_->now();
     openSerialPorts();
-    return 0;
+}
+
+void DriverSession::restoreState() {
+    const std::filesystem::path state = statePath();
+    std::error_code error;
+    if (!std::filesystem::exists(state, error)) return;
+    constexpr std::size_t kLargestStateFile = 1 << 20;
+    std::string text;
+    const std::string failure = readSmallFile(state, kLargestStateFile, text);
+    try {
+        if (!failure.empty()) throw StateRecordError(state.string() + ": " + failure);
+        const StateRecord record = StateRecord::fromText(text, state.string());
+        const bool hostDied = record.has(kReleasedKey) && !record.flag(kReleasedKey);
+        card_->restore(record);
+        if (hostDied) {
+            card_->hostLost();
+            notes_.push_back(
+                "the previous program ended without closing the card; its watchdog switched "
+                "every output off");
+        }
+    } catch (const StateRecordError& e) {
+        notes_.push_back(std::string(e.what()) +
+                         "; the state file was not used and the card started as after a power "
+                         "cycle");
+    }
 }
 
 void DriverSession::openSerialPorts() {
@@ -117,12 +154,14 @@ void DriverSession::openSerialPorts() {
     lastSerialPoll_ = card_->now();
 }
 
-std::string DriverSession::saveState() {
+std::string DriverSession::saveState(bool released) {
     StateRecord record;
     card_->save(record);
+    record.put(kReleasedKey, released);
     const std::string text =
         "# What the simulated controller keeps while the program is closed; written by the\n"
-        "# driver library when the program closes the card. Delete it for a fresh machine.\n" +
+        "# driver library when the program opens and closes the card. Delete it for a fresh\n"
+        "# machine.\n" +
         record.toText();
     return replaceFileContents(
         statePath(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -133,7 +172,7 @@ std::int16_t DriverSession::close() {
         lastError_ = "the card is not open";
         return 1;
     }
-    const std::string failure = saveState();
+    const std::string failure = saveState(true);
     control_.reset();
     serialPorts_.clear();
     card_.reset();
@@ -155,7 +194,7 @@ void DriverSession::afterCall() {
     }
     if (!control_ || now - lastControlPoll_ < kControlPollInterval) return;
     lastControlPoll_ = now;
-    control_->poll();
+    control_->poll(now);
 }
 
 std::int32_t DriverSession::readPci(int reg) {

@@ -77,9 +77,13 @@ class DriverSession {
     std::filesystem::path socketPath() const { return settings_.folder / kControlSocketName; }
 
   private:
+    void open();
+    void restoreState();
     void afterCall();
     void openSerialPorts();
-    std::string saveState();
+    // `released`: the host closed the card; otherwise it is in use, or its host ended without
+    // closing it, which the card's watchdog notices at the next setup.
+    std::string saveState(bool released);
 
     Settings settings_;
     std::optional<MachineDescription> machine_;

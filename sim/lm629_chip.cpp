@@ -418,32 +418,49 @@ void Lm629Chip::save(StateRecord& record, const std::string& prefix) const {
 }
 
 void Lm629Chip::restore(const StateRecord& record, const std::string& prefix) {
+    // Only what the chip's registers can hold: positions within their 32 bits (the desired
+    // position within the range it wraps at), speeds and accelerations within what LTRJ takes,
+    // 16-bit gains and limits.
+    constexpr std::int64_t kWord = 0xFFFF;
+    constexpr std::int64_t kLong = std::int64_t{1} << 31;
+    const auto value = [&](const char* key, std::int64_t low, std::int64_t high) {
+        return record.integer(prefix + key, low, high);
+    };
     reset();
-    zero_ = record.integer(prefix + "zero");
+    const std::int64_t zero = value("zero", -(std::int64_t{1} << 62), std::int64_t{1} << 62);
+    if (encoder_ - zero < -kLong || encoder_ - zero >= kLong)
+        throw record.error(prefix + "zero",
+                           "the actual position would lie beyond the chip's 32 bits (the "
+                           "encoder stands at " +
+                               std::to_string(encoder_) + ")");
+    zero_ = zero;
     TrajectoryGenerator::Rest rest;
-    rest.position = record.integer(prefix + "position");
-    rest.acceleration = record.integer(prefix + "acceleration");
-    rest.velocityLimit = record.integer(prefix + "velocity");
+    // The desired position in the generator's fixed point (counts x 65536): within the range
+    // it wraps at, or following an actual position of up to 32 bits while the motor is off.
+    constexpr std::int64_t kFixedLimit = kLong * 65536;
+    rest.position = value("position", -kFixedLimit, kFixedLimit - 1);
+    rest.acceleration = value("acceleration", 0, kMaxAcceleration);
+    rest.velocityLimit = value("velocity", 0, kMaxVelocity);
     trajectory_.restore(rest);
     motorOn_ = record.flag(prefix + "motor_on");
-    flags_ = static_cast<std::uint8_t>(record.integer(prefix + "flags") & kEventFlags);
-    errorLimit_ = static_cast<std::uint16_t>(record.integer(prefix + "error_limit"));
+    flags_ = static_cast<std::uint8_t>(value("flags", 0, 0xFF) & kEventFlags);
+    errorLimit_ = static_cast<std::uint16_t>(value("error_limit", 0, kWord));
     stopOnError_ = record.flag(prefix + "stop_on_error");
     breakpointArmed_ = record.flag(prefix + "breakpoint_armed");
-    breakpoint_ = record.integer(prefix + "breakpoint");
+    // SBPR adds a 32-bit offset to the desired position.
+    breakpoint_ = value("breakpoint", -kPositionRange - kLong, kPositionRange + kLong);
     FilterGains g;
-    g.kp = static_cast<std::uint16_t>(record.integer(prefix + "kp"));
-    g.ki = static_cast<std::uint16_t>(record.integer(prefix + "ki"));
-    g.kd = static_cast<std::uint16_t>(record.integer(prefix + "kd"));
-    g.il = static_cast<std::uint16_t>(record.integer(prefix + "il"));
-    g.derivativeInterval =
-        static_cast<std::uint8_t>(record.integer(prefix + "derivative_interval"));
+    g.kp = static_cast<std::uint16_t>(value("kp", 0, kWord));
+    g.ki = static_cast<std::uint16_t>(value("ki", 0, kWord));
+    g.kd = static_cast<std::uint16_t>(value("kd", 0, kWord));
+    g.il = static_cast<std::uint16_t>(value("il", 0, kWord));
+    g.derivativeInterval = static_cast<std::uint8_t>(value("derivative_interval", 0, 0xFF));
     filter_.setGains(g);
     bufferedGains_ = g;
-    bufferedAcceleration_ = record.integer(prefix + "buffered_acceleration");
-    bufferedVelocity_ = record.integer(prefix + "buffered_velocity");
-    bufferedPosition_ = record.integer(prefix + "buffered_position");
-    trajectoryControl_ = static_cast<std::uint16_t>(record.integer(prefix + "trajectory_control"));
+    bufferedAcceleration_ = value("buffered_acceleration", 0, kMaxAcceleration);
+    bufferedVelocity_ = value("buffered_velocity", 0, kMaxVelocity);
+    bufferedPosition_ = value("buffered_position", -kLong, kLong - 1);
+    trajectoryControl_ = static_cast<std::uint16_t>(value("trajectory_control", 0, kWord));
     lastActual_ = actualPosition();
 }
 

@@ -2,11 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <utility>
 
+#include "platform/small_file.h"
 #include "sim/file_error.h"
 #include "sim/stl_reader.h"
 
@@ -419,9 +418,17 @@ Solid readSolid(const std::string& kind, SectionReader& r, const StlLoader& load
     } catch (const SimFileError& e) {
         throw r.error("file", e.what());
     }
-    for (Triangle& t : triangles)
-        for (Vec3& p : t)
+    // Checked again once scaled: a vertex the file gives as finite can end beyond any length.
+    for (std::size_t i = 0; i < triangles.size(); ++i)
+        for (Vec3& p : triangles[i]) {
             p = p * scale + offset;
+            if (!(std::abs(p.x) <= kLengthLimit && std::abs(p.y) <= kLengthLimit &&
+                  std::abs(p.z) <= kLengthLimit))
+                throw r.error("file", "triangle " + std::to_string(i + 1) + " of " + shown(stl) +
+                                          " lies beyond " +
+                                          std::to_string(static_cast<long long>(kLengthLimit)) +
+                                          " units once scaled and offset");
+        }
     return MeshSolid{std::make_shared<const TriangleMesh>(std::move(triangles))};
 }
 
@@ -568,9 +575,11 @@ MachineDescription parseMachineFile(std::string_view text, const std::string& fi
 }
 
 MachineDescription readMachineFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw fileError(path.string(), 0, "cannot open the virtual machine file");
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    constexpr std::size_t kLargestMachineFile = 1 << 20;
+    std::string text;
+    const std::string failure = readSmallFile(path, kLargestMachineFile, text);
+    if (!failure.empty())
+        throw fileError(path.string(), 0, "cannot read the virtual machine file: " + failure);
     const std::filesystem::path folder = path.parent_path();
     return parseMachineFile(text, path.string(), [&folder](const std::string& file) {
         const std::filesystem::path named(file);

@@ -31,12 +31,25 @@ void makeRaw(int fd) {
     ::tcsetattr(fd, TCSANOW, &settings);
 }
 
-bool isOldTerminalLink(const std::filesystem::path& link) {
+enum class LinkKind { NotALink, Stale, Live, Foreign };
+
+// What a "COM<n>" of an earlier card is now. A link through a process' descriptor is live while
+// that descriptor still is a terminal (the card that made it still runs); once the process is
+// gone it names nothing and is stale. A link straight to /dev/pts/N comes from an older build of
+// the card, which no longer runs. Anything else is someone else's.
+LinkKind linkKind(const std::filesystem::path& link) {
     std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(link, error))) return false;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(link, error)))
+        return LinkKind::NotALink;
     const std::string target = std::filesystem::read_symlink(link, error).string();
-    return !error && (target.rfind("/dev/pts/", 0) == 0 ||
-                      (target.rfind("/proc/", 0) == 0 && target.find("/fd/") != std::string::npos));
+    if (error) return LinkKind::Foreign;
+    if (target.rfind("/dev/pts/", 0) == 0) return LinkKind::Stale;
+    if (target.rfind("/proc/", 0) != 0 || target.find("/fd/") == std::string::npos)
+        return LinkKind::Foreign;
+    const std::string terminal = std::filesystem::read_symlink(target, error).string();
+    if (!error) return terminal.rfind("/dev/pts/", 0) == 0 ? LinkKind::Live : LinkKind::Stale;
+    // No such process or descriptor: stale. Not allowed to look: it may well be live.
+    return error == std::errc::no_such_file_or_directory ? LinkKind::Stale : LinkKind::Live;
 }
 
 }  // namespace
@@ -46,10 +59,23 @@ PtySerialServer::PtySerialServer(const std::filesystem::path& folder, int comPor
       link_(folder / ("COM" + std::to_string(comPort))),
       ownerProcess_(::getpid()) {
     std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(link_, error)) &&
-        !isOldTerminalLink(link_))
-        throw std::runtime_error(link_.string() +
-                                 " exists and is not a link to a pseudo-terminal; left alone");
+    switch (linkKind(link_)) {
+        case LinkKind::NotALink:
+            if (std::filesystem::exists(std::filesystem::symlink_status(link_, error)))
+                throw std::runtime_error(
+                    link_.string() + " exists and is not a link to a pseudo-terminal; left alone");
+            break;
+        case LinkKind::Foreign:
+            throw std::runtime_error(link_.string() +
+                                     " links elsewhere than to a simulated card; left alone");
+        case LinkKind::Live:
+            // Another card in this folder serves the line; taking the name would cut its
+            // program off its device, and removing it at our end would leave it none.
+            throw std::runtime_error(link_.string() +
+                                     " is served by another simulated card that is still running");
+        case LinkKind::Stale:
+            break;
+    }
 
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0) throw failure("cannot open a pseudo-terminal");

@@ -23,8 +23,9 @@ class PtySerialServer {
     using Exchange = std::function<std::string(std::string_view fromProgram)>;
 
     // Throws std::runtime_error with the reason when the terminal or the link cannot be made. A
-    // "COM<n>" that links to another pseudo-terminal (left by an earlier run) is replaced;
-    // anything else of that name is left alone and refused.
+    // "COM<n>" left by a card that no longer runs is replaced; one that a running card still
+    // serves (a second program in the same folder), or anything else of that name, is left
+    // alone and refused.
     PtySerialServer(const std::filesystem::path& folder, int comPort);
     // Removes the link when it is still ours.
     ~PtySerialServer();

@@ -4,8 +4,8 @@
 //   vantor-simctl [--folder DIR] [--timeout SECONDS] COMMAND [ARGUMENTS...]
 //
 // DIR is the program folder whose card to reach (default: the folder of this tool, which sits
-// in the program folder). Exit status: 0 done, 1 the card refused the command, 2 no card
-// answered or the arguments are wrong.
+// in the program folder). Exit status: 0 done (also for --help), 1 the card refused the command,
+// 2 no card answered, 3 the arguments are wrong.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,10 +24,21 @@ std::filesystem::path ownFolder() {
     return error ? std::filesystem::current_path() : self.parent_path();
 }
 
+constexpr int kDone = 0;
+constexpr int kRefused = 1;
+constexpr int kNoCard = 2;
+constexpr int kBadArguments = 3;
+
+constexpr const char* kUsage =
+    "usage: vantor-simctl [--folder DIR] [--timeout SECONDS] COMMAND [ARGUMENTS...]\n"
+    "  Sends COMMAND to the simulated card of the program running in DIR (default: the folder\n"
+    "  of vantor-simctl), waiting at most SECONDS (5) for its answer.\n"
+    "  vantor-simctl help    lists the commands\n"
+    "exit codes: 0 done, 1 the card refused the command, 2 no card answered, 3 bad arguments\n";
+
 int usage() {
-    std::cerr << "usage: vantor-simctl [--folder DIR] [--timeout SECONDS] COMMAND [ARGUMENTS...]\n"
-                 "       vantor-simctl help    lists the commands\n";
-    return 2;
+    std::cerr << kUsage;
+    return kBadArguments;
 }
 
 }  // namespace
@@ -38,14 +49,21 @@ int main(int argc, char** argv) {
     std::string command;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (command.empty() && argument == "--folder" && i + 1 < argc) {
+        if (!command.empty()) {  // the command's own arguments
+            command += " " + argument;
+        } else if (argument == "--help" || argument == "-h") {
+            std::cout << kUsage;
+            return kDone;
+        } else if (argument == "--folder" && i + 1 < argc) {
             folder = argv[++i];
-        } else if (command.empty() && argument == "--timeout" && i + 1 < argc) {
+        } else if (argument == "--timeout" && i + 1 < argc) {
             char* end = nullptr;
             timeout = std::strtod(argv[++i], &end);
             if (end == nullptr || *end != '\0' || !(timeout > 0)) return usage();
+        } else if (argument.rfind("-", 0) == 0) {
+            return usage();  // an unknown option, or one without its value
         } else {
-            command += (command.empty() ? "" : " ") + argument;
+            command = argument;
         }
     }
     if (command.empty()) return usage();
@@ -57,12 +75,12 @@ int main(int argc, char** argv) {
         const std::string first = reply.substr(0, firstLineEnd);
         if (first == "ok") {
             if (firstLineEnd != std::string::npos) std::cout << reply.substr(firstLineEnd + 1);
-            return 0;
+            return kDone;
         }
         std::cerr << "vantor-simctl: " << (first.empty() ? "no reply" : first) << "\n";
-        return 1;
+        return kRefused;
     } catch (const std::exception& e) {
         std::cerr << "vantor-simctl: " << e.what() << "\n";
-        return 2;
+        return kNoCard;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iomanip>
+#include <limits>
 #include <sstream>
 
 #include "platform/card_registers.h"
@@ -168,9 +169,14 @@ std::int32_t SimulatedCard::doPoints(const std::array<std::int32_t, 4>& targets)
         if (loaded[static_cast<std::size_t>(index)] && waitChipReady(chip(index)))
             writeRegister(2 * index, lm629::kStartTrajectory);
 
+    // Only the chips the stream drives report: the program aborts the block on a fault bit of
+    // any byte, and a chip it does not drive (an absent axis reads "motor off") is no fault.
     std::uint32_t statuses = 0;
-    for (int index = 0; index < 4; ++index)
+    for (std::size_t axis = 0; axis < 4; ++axis) {
+        if ((streamMask_ & (1 << axis)) == 0) continue;
+        const int index = streamChips_[axis];
         statuses |= static_cast<std::uint32_t>(readRegister(2 * index)) << (8 * index);
+    }
     return static_cast<std::int32_t>(statuses);
 }
 
@@ -207,6 +213,11 @@ void SimulatedCard::powerCycle() {
     timer_ = IntervalTimer{};
     streamMask_ = 0;
     applyOutputs(0, 0, 0);
+}
+
+void SimulatedCard::hostLost() {
+    applyOutputs(wiring_.analogSpeed(), 0, 0);
+    machine_.dropEnable();
 }
 
 CardSnapshot SimulatedCard::snapshot() {
@@ -282,22 +293,20 @@ void SimulatedCard::save(StateRecord& record) const {
 
 void SimulatedCard::restore(const StateRecord& record) {
     try {
-        if (record.integer("version") != kStateVersion)
-            throw StateRecordError("saved by another version of the simulator");
+        if (record.integer("version", 0, std::numeric_limits<std::int64_t>::max()) != kStateVersion)
+            throw record.error("version", "saved by another version of the simulator");
         machine_.restore(record);
         for (int i = 0; i < 4; ++i) {
             chip(i).setEncoder(machine_.encoderCount(i));
             chip(i).restore(record, "chip" + std::to_string(i) + ".");
         }
         const auto byte = [&record](const char* key) {
-            const std::int64_t value = record.integer(key);
-            if (value < 0 || value > 255) throw StateRecordError(std::string("bad ") + key);
-            return static_cast<std::uint8_t>(value);
+            return static_cast<std::uint8_t>(record.integer(key, 0, 0xFF));
         };
         applyOutputs(byte("outputs.analog"), byte("outputs.control"), byte("outputs.tool"));
         for (int counter = 0; counter < 2; ++counter) {
-            const std::int64_t count = record.integer("timer.counter" + std::to_string(counter));
-            if (count < 0 || count > 65535) throw StateRecordError("bad timer count");
+            const std::int64_t count =
+                record.integer("timer.counter" + std::to_string(counter), 0, 0xFFFF);
             timer_.writeControl(static_cast<std::uint8_t>((counter << 6) | 0x36));
             timer_.writeCounter(counter, static_cast<std::uint8_t>(count), now_);
             timer_.writeCounter(counter, static_cast<std::uint8_t>(count >> 8), now_);

@@ -87,7 +87,8 @@ class SimulatedCard {
     // Remembers which axes the coming points move and where their chips and the timer sit.
     void setupChips(int axisMask, const std::array<int, 4>& chipOffsets, int timerOffset);
     // Waits for the next timer tick, hands each masked axis its absolute target (counts) and
-    // returns the four chips' status bytes, chip n in bits 8n..8n+7.
+    // returns the status bytes of the masked axes' chips, chip n in bits 8n..8n+7 (0 for the
+    // chips outside the mask).
     std::int32_t doPoints(const std::array<std::int32_t, 4>& targets);
     // The program's clock, in seconds of simulated time.
     double monotonicSeconds();
@@ -103,6 +104,11 @@ class SimulatedCard {
     // The card loses and regains power: chips come up as after RESET with their counters at 0,
     // outputs and timer as at power-on. The machine itself stays as it stands.
     void powerCycle();
+    // The card's watchdog found that its host stopped talking to it without releasing it (a
+    // program that crashed or was killed): the control and tool outputs go to 0, so the enable
+    // drops, the brake engages and spindle, coolant and valves switch off. Counters, filters and
+    // where the machine stands are kept.
+    void hostLost();
 
     VirtualMachine& machine() { return machine_; }
     // The serial devices on the machine, and the device end of COM `port`: brings the machine up

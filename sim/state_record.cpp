@@ -1,6 +1,7 @@
 #include "sim/state_record.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace vantor::sim {
@@ -14,64 +15,100 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+// A value as a message shows it: short, without control characters.
+std::string shown(std::string_view text) {
+    constexpr std::size_t kLongest = 40;
+    std::string out(text.substr(0, kLongest));
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    return text.size() > kLongest ? out + "..." : out;
+}
+
+std::string number(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
 }  // namespace
 
 void StateRecord::put(const std::string& key, std::int64_t value) {
-    values_[key] = std::to_string(value);
+    values_[key] = Value{std::to_string(value)};
 }
 
 void StateRecord::put(const std::string& key, double value) {
     // Seventeen significant digits bring a double back bit for bit.
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    values_[key] = buffer;
+    values_[key] = Value{number(value)};
 }
 
 void StateRecord::put(const std::string& key, bool value) {
-    values_[key] = value ? "1" : "0";
+    values_[key] = Value{value ? "1" : "0"};
 }
 
 void StateRecord::putText(const std::string& key, const std::string& value) {
-    values_[key] = value;
+    values_[key] = Value{value};
 }
 
-const std::string& StateRecord::text(const std::string& key) const {
+std::string StateRecord::where(int line) const {
+    std::string text = fileName_;
+    if (line > 0) text += (text.empty() ? "line " : ":") + std::to_string(line);
+    return text.empty() ? text : text + ": ";
+}
+
+const StateRecord::Value& StateRecord::find(const std::string& key) const {
     const auto found = values_.find(key);
-    if (found == values_.end()) throw StateRecordError("missing " + key);
+    if (found == values_.end()) throw StateRecordError(where(0) + "missing " + key);
     return found->second;
 }
 
-std::int64_t StateRecord::integer(const std::string& key) const {
-    const std::string& value = text(key);
+StateRecordError StateRecord::error(const std::string& key, const std::string& reason) const {
+    const auto found = values_.find(key);
+    if (found == values_.end()) return StateRecordError(where(0) + key + ": " + reason);
+    return StateRecordError(where(found->second.line) + key + " = " + shown(found->second.text) +
+                            ": " + reason);
+}
+
+const std::string& StateRecord::text(const std::string& key) const {
+    return find(key).text;
+}
+
+std::int64_t StateRecord::integer(const std::string& key, std::int64_t low,
+                                  std::int64_t high) const {
+    const std::string& value = find(key).text;
     std::int64_t result = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), result);
-    if (error != std::errc() || end != value.data() + value.size())
-        throw StateRecordError("bad number for " + key);
+    const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), result);
+    if (status != std::errc() || end != value.data() + value.size())
+        throw error(key, "not a whole number");
+    if (result < low || result > high)
+        throw error(key, "outside " + std::to_string(low) + " .. " + std::to_string(high));
     return result;
 }
 
-double StateRecord::real(const std::string& key) const {
-    const std::string& value = text(key);
+double StateRecord::real(const std::string& key, double low, double high) const {
+    const std::string& value = find(key).text;
     double result = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), result);
-    if (error != std::errc() || end != value.data() + value.size())
-        throw StateRecordError("bad number for " + key);
+    const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), result);
+    if (status != std::errc() || end != value.data() + value.size() || !std::isfinite(result))
+        throw error(key, "not a number");
+    if (result < low || result > high)
+        throw error(key, "outside " + number(low) + " .. " + number(high));
     return result;
 }
 
 bool StateRecord::flag(const std::string& key) const {
-    return integer(key) != 0;
+    return integer(key, 0, 1) != 0;
 }
 
 std::string StateRecord::toText() const {
     std::string out;
     for (const auto& [key, value] : values_)
-        out += key + " = " + value + "\n";
+        out += key + " = " + value.text + "\n";
     return out;
 }
 
-StateRecord StateRecord::fromText(std::string_view text) {
+StateRecord StateRecord::fromText(std::string_view text, const std::string& fileName) {
     StateRecord record;
+    record.fileName_ = fileName;
     int lineNumber = 0;
     while (!text.empty()) {
         const auto end = text.find('\n');
@@ -81,9 +118,14 @@ StateRecord StateRecord::fromText(std::string_view text) {
         if (line.empty() || line.front() == '#') continue;
         const auto equals = line.find('=');
         if (equals == std::string_view::npos)
-            throw StateRecordError("line " + std::to_string(lineNumber) + " is not key = value");
-        record.values_[std::string(trim(line.substr(0, equals)))] =
-            std::string(trim(line.substr(equals + 1)));
+            throw StateRecordError(record.where(lineNumber) + "not key = value");
+        const std::string key(trim(line.substr(0, equals)));
+        const auto [at, fresh] = record.values_.emplace(
+            key, Value{std::string(trim(line.substr(equals + 1))), lineNumber});
+        if (!fresh)
+            throw StateRecordError(record.where(lineNumber) + shown(key) +
+                                   " given twice (also on line " + std::to_string(at->second.line) +
+                                   ")");
     }
     return record;
 }

@@ -3,10 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
+#include "platform/small_file.h"
 #include "sim/file_error.h"
 
 namespace vantor::sim {
@@ -167,11 +166,11 @@ std::vector<Triangle> parseStl(std::span<const std::uint8_t> bytes, const std::s
 }
 
 std::vector<Triangle> readStlFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw fileError(path.string(), 0, "cannot open the file");
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
-    return parseStl(bytes, path.string());
+    std::string bytes;
+    const std::string failure = readSmallFile(path, kLargestStlFile, bytes);
+    if (!failure.empty()) throw fileError(path.string(), 0, "cannot read the file: " + failure);
+    return parseStl(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                    path.string());
 }
 
 }  // namespace vantor::sim

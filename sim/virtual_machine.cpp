@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "sim/state_record.h"
 
@@ -199,6 +201,9 @@ void VirtualMachine::save(StateRecord& record) const {
 }
 
 void VirtualMachine::restore(const StateRecord& record) {
+    // An axis stands within its hard stops, at most a travel of 1e5 units at 1e7 counts per unit
+    // from the origin; a rotary axis' count never gets near the end of a double's exact range.
+    constexpr double kCountLimit = 1e12;
     powered_ = record.flag("machine.power");
     enableLatched_ = powered_ && record.flag("machine.amplifiers_enabled");
     spindle_.setPowered(powered_, 0);
@@ -206,12 +211,27 @@ void VirtualMachine::restore(const StateRecord& record) {
     for (std::size_t chip = 0; chip < axes_.size(); ++chip) {
         auto& axis = axes_[chip];
         if (!axis) continue;
-        const double counts = record.real("axis" + std::to_string(chip) + ".counts");
-        if (!std::isfinite(counts)) throw StateRecordError("axis position is not a number");
-        axis->placeAt(counts);
+        axis->placeAt(
+            record.real("axis" + std::to_string(chip) + ".counts", -kCountLimit, kCountLimit));
     }
     chuck_.restore(record);
     carousel_.restore(record);
+
+    // Each tool is in one place at most.
+    std::map<int, std::string> placeOf;
+    const auto place = [&record, &placeOf](int tool, const std::string& key) {
+        if (tool == 0) return;
+        const auto [other, fresh] = placeOf.emplace(tool, key);
+        if (!fresh)
+            throw record.error(key,
+                               "tool " + std::to_string(tool) + " is also at " + other->second);
+    };
+    place(chuck_.toolInChuck(), "chuck.tool");
+    for (const auto& [stand, tool] : chuck_.standContents())
+        place(tool, "stand" + std::to_string(stand) + ".tool");
+    if (carousel_.present())
+        for (const auto& [pocket, tool] : carousel_.pocketContents())
+            place(tool, "pocket" + std::to_string(pocket) + ".tool");
 }
 
 }  // namespace vantor::sim

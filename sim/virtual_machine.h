@@ -53,6 +53,8 @@ class VirtualMachine {
     // stops the axes after clearing the outputs, and when it keeps them holding with the
     // enable outputs off.
     void setEnableOutputs(bool momentary, bool constant);
+    // The enable contactor drops out (the card's watchdog cut the enable).
+    void dropEnable() { enableLatched_ = false; }
     void setBrakeRelease(bool release) { brakeRelease_ = release; }
     void setSpindleRunning(Driver driver, bool on, SimTime now);
     void setSpindleRpm(double rpm, SimTime now) { spindle_.setCommandedRpm(rpm, now); }

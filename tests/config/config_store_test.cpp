@@ -1,7 +1,10 @@
 #include "config/config_store.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include "config/config_record.h"
 #include "testing/scripted_operator.h"
 #include "testing/virtual_clock.h"
+#include "platform/temporary_files.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 
@@ -204,6 +208,34 @@ TEST_F(ConfigStoreTest, SaveInterruptedByAFailingWriteLeavesThePreviousFileIntac
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// A save killed half way leaves the file whole and its temporary beside it; the next start
+// removes that temporary (and leaves one that a running writer is filling).
+TEST_F(ConfigStoreTest, TheNextStartRemovesWhatAKilledSaveLeft) {
+    store.applyMachinePreset(2);
+    const auto before = fileBytes();
+    const pid_t child = ::fork();
+    if (child == 0) {  // a save that is killed after writing half the file
+        std::filesystem::path temporary;
+        const int fd = createTemporaryBeside(store.filePath(), temporary);
+        [[maybe_unused]] const ssize_t written = ::write(fd, before.data(), before.size() / 2);
+        ::raise(SIGKILL);
+    }
+    ::waitpid(child, nullptr, 0);
+    std::filesystem::path running;
+    ::close(createTemporaryBeside(store.filePath(), running));
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              3);
+
+    store.loadConfig();
+    EXPECT_EQ(fileBytes(), before);
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        left.push_back(entry.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::filesystem::path>{store.filePath(), running}));
 }
 
 TEST_F(ConfigStoreTest, UnreadableFileIsAnErrorNotACrash) {

@@ -72,6 +72,8 @@ TEST(LegacyConfig, SixThousandHundredByteFileIsConvertedToTheCurrentLayout) {
     ScriptedOperator op(clock);
     ConfigStore store(folder.path(), op);
     test::writeBytes(store.filePath(), legacy.bytes());
+    // What the tools that work without the program read from it (vantor-pp --settings-from).
+    const MachineConfig readAlone = readConfigFile(store.filePath());
     // Leftovers in memory from before (at start-up this is all zero) must not survive.
     store.config.tools[50].name.assign("OLD");
     store.config.toolXYOffsets[80] = {1, 2};
@@ -83,6 +85,8 @@ TEST(LegacyConfig, SixThousandHundredByteFileIsConvertedToTheCurrentLayout) {
     store.loadConfig();
     const MachineConfig& c = store.config;
     EXPECT_TRUE(op.shown().empty());  // no first-time setup
+    EXPECT_TRUE(readAlone == c) << "read alone, the file gives what start-up makes of it";
+    EXPECT_TRUE(readConfigFile(store.filePath()) == c);
     EXPECT_EQ(c.rapidSpeed[0], 250.0f);
     EXPECT_TRUE(c.swapXY);
     EXPECT_EQ(c.axisScale[0], -20320.0f);

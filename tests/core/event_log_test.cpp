@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/virtual_clock.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 
 namespace vantor {
@@ -61,11 +62,41 @@ TEST_F(EventLogTest, DisabledLoggingWritesNothingAndNeverReduces) {
     EXPECT_FALSE(std::filesystem::exists(log.backupPath()));
 }
 
-TEST_F(EventLogTest, UnwritableLogLosesTheEntrySilently) {
+TEST_F(EventLogTest, UnwritableLogLosesTheEntryAndSaysSoOnce) {
     EventLog nowhere(folder / "missing-folder", clock, [] { return false; });
+    std::vector<std::string> told;
+    nowhere.onFirstWriteFailure([&told](const std::string& reason) { told.push_back(reason); });
     nowhere.logEvent("lost");
+    nowhere.logEvent("lost too");
     nowhere.reduceLog();
     EXPECT_FALSE(std::filesystem::exists(folder / "missing-folder"));
+    EXPECT_EQ(told, (std::vector<std::string>{"Cannot open " +
+                                              (folder / "missing-folder" / "log.dat").string() +
+                                              ": No such file or directory"}));
+}
+
+// A full disk: an entry that does not fit is not written at all, so the log never ends in the
+// middle of one; the operator is told the first time, not on every line; entries that fit again
+// later are written.
+TEST_F(EventLogTest, AFullDiskNeverLeavesHalfAnEntryAndIsToldOnce) {
+    std::vector<std::string> told;
+    log.onFirstWriteFailure([&told](const std::string& reason) { told.push_back(reason); });
+    log.logEvent("START bracket.nc");
+    const std::string before = logText();
+    {
+        test::FileSizeLimit limit(before.size() + 30);
+        log.logErrorBlock("M1 POSITION ERROR.  (X AXIS)\r\nNO CONTROLLER POWER.");
+        log.logEvent("reenable controller: no selected");
+        for (int i = 0; i < 10; ++i)
+            log.logEvent("END   bracket.nc and a few more words");
+        log.logEvent("exit");  // 26 bytes: fits
+    }
+    EXPECT_EQ(logText(), before + "03-05-2003 14:07:09 exit\r\n");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Cannot write " + log.filePath().string() + ": File too large");
+    log.logEvent("INTERFACE START 1");
+    EXPECT_EQ(logText().substr(logText().size() - 19), "INTERFACE START 1\r\n");
+    EXPECT_EQ(told.size(), 1u);
 }
 
 // A log of `size` bytes made of numbered lines of 50 bytes (the last one cut to fit).

@@ -2,8 +2,15 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <set>
+
+#include "platform/small_file.h"
+#include "platform/temporary_files.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +70,84 @@ TEST(ReplaceFileContents, MissingFolderIsReportedNotThrown) {
     TempFolder folder;
     const std::string error = replaceFileContents(folder / "no/such/dir/data.bin", pattern(10, 0));
     EXPECT_NE(error.find("Cannot create a temporary file"), std::string::npos) << error;
+}
+
+// The id of a process that has ended.
+long deadProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A save killed half way leaves its temporary; the next save of the same file (or a sweep at
+// start) removes it, and leaves alone what a running writer is filling and what is not ours.
+TEST(ReplaceFileContents, SweepsTheTemporariesOfKilledWriters) {
+    TempFolder folder;
+    const auto path = folder / "default.cfg";
+    const std::string dead = "default.cfg.tmp-" + std::to_string(deadProcess()) + "-a1B2c3";
+    const std::string live = "default.cfg.tmp-" + std::to_string(::getppid()) + "-x9Y8z7";
+    const std::string oldNaming = "default.cfg.tmp-Qw3rty";
+    const std::string youngOldNaming = "default.cfg.tmp-Qw3rtz";
+    const std::string notOurs[] = {"default.cfg.tmp-notes", "other.cfg.tmp-1-abcdef",
+                                   "default.cfg.tmp-12-abc"};
+    for (const std::string& name : {dead, live, oldNaming, youngOldNaming})
+        test::writeText(folder / name, "half a file");
+    for (const std::string& name : notOurs)
+        test::writeText(folder / name, "someone's");
+    std::filesystem::last_write_time(
+        folder / oldNaming,
+        std::filesystem::last_write_time(folder / oldNaming) - std::chrono::hours(2));
+
+    ASSERT_EQ(replaceFileContents(path, pattern(10, 0)), "");
+    const std::set<std::string> expected{"default.cfg", live,       youngOldNaming,
+                                         notOurs[0],    notOurs[1], notOurs[2]};
+    EXPECT_EQ(namesIn(folder.path()), expected);
+
+    // A process ended by a signal removes its own, and only its own.
+    std::filesystem::path mine;
+    const int fd = createTemporaryBeside(path, mine);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(
+        mine.filename().string().rfind("default.cfg.tmp-" + std::to_string(::getpid()) + "-", 0),
+        0u);
+    EXPECT_EQ(removeStaleTemporaries(path), 0) << "this process still runs";
+    EXPECT_EQ(removeTemporariesOf(path, ::getpid()), 1);
+    EXPECT_EQ(namesIn(folder.path()), expected);
+}
+
+// Small files are read whole, but a name that leads to a device, a pipe or a huge file is
+// refused without reading it all (or waiting for a writer).
+TEST(ReadSmallFile, RefusesWhatIsNoSmallRegularFile) {
+    TempFolder folder;
+    test::writeText(folder / "small.txt", "twelve bytes");
+    test::writeText(folder / "big.txt", std::string(101, 'x'));
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::filesystem::path path;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {folder / "small.txt", ""},
+        {folder / "big.txt", "larger than 100 bytes"},
+        {"/dev/zero", "not a regular file"},
+        {folder / "pipe", "not a regular file"},
+        {folder.path(), "not a regular file"},
+        {folder / "missing.txt", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::string contents = "old";
+        EXPECT_EQ(readSmallFile(c.path, 100, contents), c.failure) << c.path;
+        EXPECT_EQ(contents, std::string(c.failure).empty() ? "twelve bytes" : "") << c.path;
+    }
 }
 
 }  // namespace

@@ -180,7 +180,12 @@ TEST(GCodeInterpreter, BadLinesAreErrorsNamingTheLine) {
     };
     const Case cases[] = {
         {"G0 X0\nG43", "unsupported G-code G43"},
-        {"G0 X0\nG43 H1", "unsupported word \"H1\""},
+        {"G0 X0\nG43 H1", "unsupported G-code G43"},
+        {"G0 X0\nH1 G43", "unsupported G-code G43"},
+        {"G0 X0\nM98 P100 L2", "unsupported M-code M98"},
+        {"G0 X0\nG1 X1 H1 F10", "unsupported word \"H1\""},
+        {"G0 X0\nH1", "unsupported word \"H1\""},
+        {"G0 X0\nG0 X1e2", "the number after X is written with an exponent (\"1e2\")"},
         {"G0 X0\nM98 P100", "unsupported M-code M98"},
         {"G0 X0\nG0 G1 X1", "G0 and G1 cannot stand on one line"},
         {"G0 X0\nG90 G91", "G90 and G91 cannot stand on one line"},

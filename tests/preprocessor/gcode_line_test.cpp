@@ -44,15 +44,46 @@ TEST(GCodeLine, BlockDeleteAndPercentLines) {
     EXPECT_TRUE(line.empty());
 }
 
+// A word of an unknown letter is noted, not refused at once: the code it came with may be the
+// real culprit, which only the interpreter knows. The letter check names the first one.
+TEST(GCodeLine, WordsOfUnknownLettersAreNotedForTheLetterCheck) {
+    struct Case {
+        const char* text;
+        const char* says;  // nullptr: every letter is known
+    };
+    const Case cases[] = {
+        {"G1 X1 B2", "unsupported word \"B2\""},
+        {"G43 H1 Q7", "unsupported word \"H1\""},
+        {"q1", "unsupported word \"Q1\""},
+        {"G1 X1 E 5", "unsupported word \"E5\""},  // a word E, apart from the number
+        {"G1 X1 Y2 F10", nullptr},
+    };
+    for (const Case& c : cases) {
+        GCodeLine line;
+        parseGCodeLine(c.text, line);
+        EXPECT_FALSE(line.empty()) << c.text;
+        if (c.says == nullptr) {
+            EXPECT_NO_THROW(checkWordLetters(line)) << c.text;
+            continue;
+        }
+        try {
+            checkWordLetters(line);
+            ADD_FAILURE() << c.text << " was accepted";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_STREQ(error.what(), c.says) << c.text;
+        }
+    }
+}
+
 TEST(GCodeLine, MalformedLinesSayWhatIsWrong) {
     struct Case {
         const char* text;
         const char* says;
     };
     const Case cases[] = {
-        {"G1 X1 B2", "unsupported word \"B2\""},
-        {"G1 X1E5", "unsupported word \"E5\""},
-        {"G1 Q1", "unsupported word \"Q1\""},
+        {"G1 X1E5", "the number after X is written with an exponent (\"1E5\")"},
+        {"G1 X-1.5e-3", "the number after X is written with an exponent (\"-1.5e-3\")"},
+        {"G1 Y 2 . 5 e+1", "the number after Y is written with an exponent (\"2 . 5 e+1\")"},
         {"G1 X", "a number must follow the word letter X"},
         {"G1 X-", "a number must follow the word letter X"},
         {"G1 X1 X2", "the word X appears twice"},

@@ -2,13 +2,19 @@
 // way the program loads it, and the vantor-pp command.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
+#include "config/config_record.h"
 #include "platform/preprocessor_abi.h"
+#include "run/ziridiv_config.h"
 #include "tests/preprocessor/motion_checks.h"
 
 extern char** environ;
@@ -89,7 +95,8 @@ struct CommandResult {
     std::string err;
 };
 
-CommandResult runCommand(const std::vector<std::string>& args, const TempFolder& scratch) {
+// Starts `args` with its standard output and error going to files in `scratch`.
+pid_t startCommand(const std::vector<std::string>& args, const TempFolder& scratch) {
     std::vector<char*> argv;
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -101,16 +108,30 @@ CommandResult runCommand(const std::vector<std::string>& args, const TempFolder&
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+CommandResult runCommand(const std::vector<std::string>& args, const TempFolder& scratch) {
     CommandResult result;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    const pid_t pid = startCommand(args, scratch);
+    if (pid > 0) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = readText(out);
-    result.err = readText(err);
+    result.out = readText(scratch / "stdout.txt");
+    result.err = readText(scratch / "stderr.txt");
     return result;
+}
+
+std::vector<std::string> temporariesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+            names.push_back(entry.path().filename().string());
+    return names;
 }
 
 TEST(VantorPp, ExitCodesAndMessages) {
@@ -140,6 +161,18 @@ TEST(VantorPp, ExitCodesAndMessages) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("exit codes"), std::string::npos);
 
+    // A folder without settings: the reason and the way to get them.
+    TempFolder fresh;
+    r = runCommand({command, bench.programPath(), fresh.path()}, scratch);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("Cannot read " + (fresh / "ziridiv.cfg").string() +
+                         ": No such file or directory\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("vantor-pp --settings-from FOLDER/default.cfg " + fresh.path().string()),
+              std::string::npos)
+        << r.err;
+
     // Without FOLDER the settings come from vantor-pp's own folder.
     if (!std::filesystem::exists(programFolder() / "ziridiv.cfg")) {
         r = runCommand({command, bench.programPath()}, scratch);
@@ -147,6 +180,92 @@ TEST(VantorPp, ExitCodesAndMessages) {
         EXPECT_NE(r.err.find((programFolder() / "ziridiv.cfg").string()), std::string::npos)
             << r.err;
     }
+}
+
+// vantor-pp --settings-from writes the ziridiv.cfg the program would write from its
+// configuration file, so the tool works in a folder the program never preprocessed in.
+TEST(VantorPp, WritesTheSettingsFromAConfigurationFile) {
+    PreprocessBench bench(inchMachine());
+    TempFolder programFolder_, scratch;
+    const std::string command = (programFolder() / "vantor-pp").string();
+    const ConfigRecordBytes record = encodeConfigRecord(bench.config);
+    std::vector<std::uint8_t> file(record.begin(), record.end());
+    file.insert(file.end(), record.begin(), record.end());
+    writeBytes(programFolder_ / "default.cfg", file);
+
+    CommandResult r = runCommand(
+        {command, "--settings-from", (programFolder_ / "default.cfg").string()}, scratch);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readText(programFolder_ / "ziridiv.cfg"), ziridivConfigText(bench.config));
+
+    writeText(bench.folder / "part.nc", "G0 X1\nG1 X2 F10\n");
+    std::filesystem::remove(bench.folder / "ziridiv.cfg");
+    r = runCommand({command, "--settings-from", (programFolder_ / "default.cfg").string(),
+                    bench.folder.path()},
+                   scratch);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = runCommand({command, bench.programPath(), bench.folder.path()}, scratch);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+
+    // What cannot be a configuration says why, and writes nothing.
+    writeText(programFolder_ / "short.cfg", "not a configuration");
+    const struct {
+        std::string config;
+        std::string says;
+    } bad[] = {
+        {(programFolder_ / "missing.cfg").string(), "No such file or directory"},
+        {(programFolder_ / "short.cfg").string(), "holds no configuration (19 bytes)"},
+        {"/dev/zero", "not a regular file"},
+    };
+    for (const auto& c : bad) {
+        r = runCommand({command, "--settings-from", c.config, scratch.path()}, scratch);
+        EXPECT_EQ(r.exitCode, 2) << c.config;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(scratch / "ziridiv.cfg"));
+    }
+    r = runCommand({command, "--settings-from"}, scratch);
+    EXPECT_EQ(r.exitCode, 4);
+}
+
+// A preprocess ended by SIGTERM or SIGHUP (a time-out, a closed terminal) removes the files it
+// was writing; one ended by SIGKILL leaves them, and the next preprocess of the program sweeps
+// them.
+TEST(VantorPp, ASignalLeavesNoTemporaryFilesBehind) {
+    PreprocessBench bench(inchMachine());
+    TempFolder scratch;
+    const std::string command = (programFolder() / "vantor-pp").string();
+    // Hours of motion at a slow feed: far more than the test waits for.
+    std::string program = "G0 X0 Y0\nG1 F20\n";
+    for (int i = 0; i < 200000; ++i)
+        program += "X" + std::to_string(i % 2) + " Y" + std::to_string(i % 997 / 100.0) + "\n";
+    writeText(bench.folder / "part.nc", program);
+
+    for (const int signal : {SIGTERM, SIGHUP, SIGKILL}) {
+        const pid_t pid =
+            startCommand({command, bench.programPath(), bench.folder.path()}, scratch);
+        ASSERT_GT(pid, 0);
+        // Wait until it writes (the files appear after the checking pass), then end it.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (temporariesIn(bench.folder.path()).size() < 3 &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        ASSERT_EQ(temporariesIn(bench.folder.path()).size(), 3u) << "never started writing";
+        ::kill(pid, signal);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        if (signal == SIGKILL) {
+            EXPECT_EQ(temporariesIn(bench.folder.path()).size(), 3u);
+        } else {
+            EXPECT_TRUE(temporariesIn(bench.folder.path()).empty()) << "signal " << signal;
+        }
+        EXPECT_FALSE(std::filesystem::exists(bench.folder / "part.BRK"));
+    }
+    writeText(bench.folder / "part.nc", "G0 X1\n");
+    const CommandResult r =
+        runCommand({command, bench.programPath(), bench.folder.path()}, scratch);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(temporariesIn(bench.folder.path()).empty()) << "the killed run's files are swept";
 }
 
 }  // namespace

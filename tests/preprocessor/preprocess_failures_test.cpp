@@ -112,7 +112,20 @@ TEST_F(PreprocessFailure, SettingsThatAreMissingOrMalformed) {
          "ziridiv.cfg line 19: expected a whole number"},
         {noAxes, "ziridiv.cfg line 3: no X, Y or Z axis has a scale"},
         {withLine(good, 5, "\xfe-2" + std::string(60, '3') + " "),
-         "ziridiv.cfg line 5: the scale is beyond any encoder"},
+         "ziridiv.cfg line 5: the scale -2.3333333333333333e+60 is beyond any encoder (1 to "
+         "10000000 counts per unit, or 0 for no axis)"},
+        // Values no machine has, which would otherwise make the preprocessor write for hours
+        // (and blame the G-code) or leave an axis that never moves.
+        {withLine(good, 11, "\xfe 1e-300 "),
+         "ziridiv.cfg line 11: the cut acceleration 1e-300 is beyond any machine (0.01 to 1000000 "
+         "units per second squared)"},
+        {withLine(good, 3, "\xfe 1e-30 "), "ziridiv.cfg line 3: the scale 1e-30 is beyond any"},
+        {withLine(good, 6, "\xfe 0.5 "), "ziridiv.cfg line 6: the scale 0.5 is beyond any"},
+        {withLine(good, 9, "\xfe 1e9 "), "ziridiv.cfg line 9: the cut speed 1000000000 is beyond"},
+        {withLine(good, 10, "\xfe 0.001 "), "ziridiv.cfg line 10: the plunge speed 0.001 is"},
+        {withLine(good, 8, "\xfe-5 "), "ziridiv.cfg line 8: the Z rapid speed -5 is beyond"},
+        {withLine(good, 166, "\xfe 1e300 "),
+         "ziridiv.cfg line 166: the rapid acceleration 1e+300 is beyond"},
     };
     for (const Case& c : cases) {
         const PreprocessOutcome outcome = failAfterSuccess("G0 X1\n", c.settings);
@@ -120,11 +133,20 @@ TEST_F(PreprocessFailure, SettingsThatAreMissingOrMalformed) {
         EXPECT_NE(outcome.message.find(c.message), std::string::npos) << outcome.message;
         expectOnlyProgramAndSettingsLeft();
     }
-    std::filesystem::remove(bench.folder / "ziridiv.cfg");
-    const PreprocessOutcome missing =
-        preprocessProgram(bench.programPath(), bench.folder.path(), {});
-    EXPECT_EQ(missing.exitCode, kPreprocessSettingsError);
-    EXPECT_NE(missing.message.find("Cannot read"), std::string::npos) << missing.message;
+    // A file that cannot be read says why; one that is no file is not read at all.
+    const std::string path = (bench.folder / "ziridiv.cfg").string();
+    std::filesystem::remove(path);
+    PreprocessOutcome unread = preprocessProgram(bench.programPath(), bench.folder.path(), {});
+    EXPECT_EQ(unread.exitCode, kPreprocessSettingsError);
+    EXPECT_EQ(unread.message, "Cannot read " + path + ": No such file or directory");
+    std::filesystem::create_symlink("/dev/zero", path);
+    unread = preprocessProgram(bench.programPath(), bench.folder.path(), {});
+    EXPECT_EQ(unread.exitCode, kPreprocessSettingsError);
+    EXPECT_EQ(unread.message, "Cannot read " + path + ": not a regular file");
+    std::filesystem::remove(path);
+    writeText(path, good + std::string(100000, '\n'));
+    unread = preprocessProgram(bench.programPath(), bench.folder.path(), {});
+    EXPECT_EQ(unread.message, "Cannot read " + path + ": larger than 65536 bytes");
 }
 
 TEST_F(PreprocessFailure, ProgramsThatCannotBeRead) {

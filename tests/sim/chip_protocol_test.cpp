@@ -307,6 +307,12 @@ TEST_F(ChipProtocol, ChipThatStopsAnsweringReadsBusyForever) {
     EXPECT_EQ(x.status(), 0xFF);
     card->runFor(1.0);
     EXPECT_EQ(x.status(), 0xFF);
+    try {
+        x.command(kReset);
+        ADD_FAILURE() << "a host wrote to a chip that never got ready";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "chip 0 stays busy") << "the host's wait is bounded";
+    }
     card->chip(0).setAnswering(true);
     x.waitReady();
     EXPECT_EQ(x.desired(), 0);

@@ -1,14 +1,21 @@
 // Faults and operator actions from outside the process: the control language and its socket.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 
 #include "platform/card_registers.h"
 #include "sim/control_channel.h"
 #include "sim/control_commands.h"
+#include "sim/driver_session.h"
 #include "sim_test_support.h"
 #include "tests/support/temp_folder.h"
 
@@ -128,7 +135,7 @@ TEST(ControlSocket, CommandFromAnotherProcessReachesTheCard) {
         return sendControlCommand(folder / kControlSocketName, "amplifier-fault 1 on", 5.0);
     });
     while (reply.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        server.poll();
+        server.poll(card->now());
     EXPECT_EQ(reply.get(), "ok\n");
     EXPECT_TRUE(card->machine().amplifierFault(1));
     EXPECT_TRUE(card->readRegister(reg::kControl) & reg::kPowerDisabled);
@@ -162,6 +169,138 @@ TEST(ControlSocket, ASecondCardCannotTakeALiveSocketButReplacesAStaleOne) {
     }
     vantor::test::writeText(folder / kControlSocketName, "");  // left behind by a crash
     EXPECT_NO_THROW(ControlServer(folder / kControlSocketName, handler));
+}
+
+// A client of the control socket, connected and left to the test.
+class Client {
+  public:
+    explicit Client(const std::filesystem::path& socket) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        connected_ =
+            ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Client() { ::close(fd_); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool connected() const { return connected_; }
+    void send(std::string_view bytes) {
+        ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    // What has arrived, without waiting; `closed` tells whether the card has hung up.
+    std::string received(bool* closed = nullptr) {
+        std::string text;
+        char buffer[4096];
+        bool ended = false;
+        while (true) {
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                text.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            break;
+        }
+        if (closed != nullptr) *closed = ended;
+        return text;
+    }
+
+  private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+long voluntarySwitches(long* involuntary) {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    *involuntary = usage.ru_nivcsw;
+    return usage.ru_nvcsw;
+}
+
+// The program's register accesses serve the socket. A client that sends its command a byte at
+// a time, clients that connect and say nothing, and more clients than the card serves must
+// never make an access wait: each batch of accesses stays far below a millisecond and never
+// sleeps. The slow client still gets its answer, the surplus ones are turned away, and the idle
+// ones are dropped after the idle limit.
+TEST(ControlSocket, SlowIdleAndSurplusClientsNeverHoldUpTheProgramsCalls) {
+    vantor::test::TempFolder folder;
+    vantor::test::writeText(folder / kMachineFileName, test::kTestMachine);
+    DriverSession session(DriverSession::Settings{folder.path(), TimeMode::Virtual, true});
+    ASSERT_EQ(session.setup(), 0) << session.lastError();
+
+    Client slow(session.socketPath());
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 6; ++i)
+        idle.push_back(std::make_unique<Client>(session.socketPath()));
+    ASSERT_TRUE(slow.connected());
+    for (const auto& client : idle)
+        ASSERT_TRUE(client->connected());
+
+    using WallClock = std::chrono::steady_clock;
+    WallClock::duration slowest{};
+    long sleeps = 0;
+    int batches = 0;
+    const auto talkToTheCard = [&](double simulatedSeconds) {
+        const double end = session.monotonicSeconds() + simulatedSeconds;
+        while (session.monotonicSeconds() < end) {
+            long involuntaryBefore = 0, involuntaryAfter = 0;
+            const long voluntaryBefore = voluntarySwitches(&involuntaryBefore);
+            const auto start = WallClock::now();
+            for (int i = 0; i < 100; ++i)
+                session.readPci(reg::kMachineInputs);
+            const auto took = WallClock::now() - start;
+            sleeps += voluntarySwitches(&involuntaryAfter) - voluntaryBefore;
+            if (involuntaryAfter == involuntaryBefore) slowest = std::max(slowest, took);
+            ++batches;
+        }
+    };
+
+    for (const char byte : std::string("status\n")) {
+        slow.send(std::string(1, byte));
+        talkToTheCard(0.05);
+    }
+    EXPECT_EQ(slow.received().rfind("ok\n", 0), 0u) << "the slow client got its answer";
+    int turnedAway = 0;
+    for (const auto& client : idle)
+        if (client->received() == "error: the card serves too many connections\n") ++turnedAway;
+    EXPECT_EQ(turnedAway, 3) << "four connections at most, the slow one among them";
+
+    talkToTheCard(toSeconds(ControlServer::kIdleLimit) + 0.1);
+    for (const auto& client : idle) {
+        bool closed = false;
+        client->received(&closed);
+        EXPECT_TRUE(closed) << "an idle connection is dropped";
+    }
+
+    EXPECT_GT(batches, 1000);
+    EXPECT_EQ(sleeps, 0) << "serving the socket never waited";
+    EXPECT_LT(std::chrono::duration<double>(slowest).count(), 1e-3)
+        << "the slowest hundred register accesses";
+}
+
+TEST(ControlSocket, ALineTooLongIsRefusedAndTheNextClientIsServed) {
+    vantor::test::TempFolder folder;
+    auto card = test::makeCard();
+    ControlServer server(folder / kControlSocketName, [&card](const std::string& line) {
+        return runControlCommand(*card, line);
+    });
+    Client greedy(server.path());
+    greedy.send(std::string(ControlServer::kLongestCommand + 10, 'x'));
+    server.poll(0);
+    EXPECT_EQ(greedy.received(), "error: command too long\n");
+
+    Client next(server.path());
+    next.send("power off\n");
+    server.poll(1);
+    bool closed = false;
+    EXPECT_EQ(next.received(&closed), "ok\n");
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(card->machine().controllerPowered());
+    EXPECT_EQ(server.connections(), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The built libvantorpnp.so as the program loads it: by file name and entry-point names.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -83,7 +84,9 @@ int runSimctl(const std::vector<std::string>& arguments, const EntryPoints& card
 
 class DriverLibrary : public ::testing::Test {
   protected:
-    // The library reads its settings once, at its first call in this process.
+    // The library reads its settings once, at its first call after it was loaded. The suite
+    // holds the library loaded for its tests and unloads it at the end, so that a repeated run
+    // loads it afresh with a fresh folder.
     static void SetUpTestSuite() {
         folder_ = new vantor::test::TempFolder;
         std::filesystem::copy_file(
@@ -94,6 +97,10 @@ class DriverLibrary : public ::testing::Test {
         library_ = dlopen(VANTOR_DRIVER_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
     }
     static void TearDownTestSuite() {
+        if (library_ != nullptr) dlclose(library_);
+        library_ = nullptr;
+        ::unsetenv(kFolderVariable);
+        ::unsetenv(kTimeVariable);
         delete folder_;
         folder_ = nullptr;
     }
@@ -178,23 +185,52 @@ TEST(BrokenDriverLibrary, TheProgramsLoaderFailsTheSetupWithTheLoadersText) {
     }
 }
 
-TEST(BrokenDriverLibrary, AMissingEntryPointIsFoundByDlsym) {
-    void* library = dlopen(VANTOR_BROKEN_DRIVER_FILE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    EXPECT_NE(dlsym(library, "setupZIZEROVI"), nullptr);
-    dlerror();
-    EXPECT_EQ(dlsym(library, "dopts"), nullptr);
-    const char* why = dlerror();
-    ASSERT_NE(why, nullptr);
-    EXPECT_NE(std::strstr(why, "dopts"), nullptr) << why;
-    dlclose(library);
-}
-
-TEST(MissingDriverLibrary, DlopenSaysWhy) {
-    EXPECT_EQ(dlopen("/nonexistent/libvantorpnp.so", RTLD_NOW), nullptr);
-    const char* why = dlerror();
-    ASSERT_NE(why, nullptr);
-    EXPECT_NE(std::strstr(why, "libvantorpnp.so"), nullptr) << why;
+// vantor-simctl's exit codes tell a wrong call, a card that is not there and a refusal apart;
+// --help is an answer, not a mistake.
+TEST(Simctl, ExitCodesTellTheCasesApart) {
+    vantor::test::TempFolder folder;
+    const auto run = [&folder](std::vector<std::string> words) {
+        words.insert(words.begin(), VANTOR_SIMCTL_FILE);
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string out = (folder / "out.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        int status = -1;
+        if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+            waitpid(child, &status, 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0},
+        {{"-h"}, 0},
+        {{"--folder", folder.path().string(), "status"}, 2},  // no card in that folder
+        {{"--folder", folder.path().string(), "--timeout", "0.1", "jam", "1", "on"}, 2},
+        {{}, 3},
+        {{"--folder", folder.path().string()}, 3},  // no command
+        {{"--timeout", "soon", "status"}, 3},
+        {{"--verbose", "status"}, 3},
+        {{"--folder"}, 3},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& word : c.arguments)
+            shown += word + " ";
+        EXPECT_EQ(run(c.arguments), c.exitCode) << shown;
+    }
+    run({"--help"});
+    EXPECT_EQ(vantor::test::readText(folder / "out.txt").rfind("usage: vantor-simctl", 0), 0u);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The virtual machine file: the shipped default, and strict reading with clear messages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
+#include "sim/driver_session.h"
 #include "sim_test_support.h"
 #include "tests/support/temp_folder.h"
 
@@ -223,13 +225,50 @@ TEST(MachineFile, MeshComesFromItsStlFileBesideTheMachineFile) {
     EXPECT_NEAR(distanceTo(m.solids[0], Vec3{10.5, 10.5, 3}), 1.0, 1e-12);
 }
 
+// A mesh that cannot be used fails the card's setup with the machine file's line, whatever the
+// reason: a name that leads to a device that never ends, a FIFO nobody writes, a vertex that the
+// file gives as finite but that leaves every length once scaled.
+TEST(MachineFile, AMeshThatCannotBeUsedFailsTheSetupWithItsLine) {
+    vantor::test::TempFolder folder;
+    vantor::test::writeText(
+        folder / "huge.stl",
+        "solid huge\n"
+        "facet normal 0 0 1\n outer loop\n  vertex 0 0 1\n  vertex 1e308 0 1\n  vertex 0 2 1\n"
+        " endloop\nendfacet\nendsolid huge\n");
+    ASSERT_EQ(::mkfifo((folder / "pipe.stl").c_str(), 0600), 0);
+    struct Case {
+        const char* mesh;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"file = /dev/zero", ":4: /dev/zero: cannot read the file: not a regular file"},
+        {"file = pipe.stl", "pipe.stl: cannot read the file: not a regular file"},
+        {"file = missing.stl", "missing.stl: cannot read the file: No such file or directory"},
+        {"file = huge.stl\nscale = 1e6",
+         ":4: triangle 1 of huge.stl lies beyond 100000 units once scaled and offset"},
+        {"file = huge.stl\noffset = 1e5 0 0",
+         ":4: triangle 1 of huge.stl lies beyond 100000 units once scaled and offset"},
+    };
+    for (const Case& c : cases) {
+        vantor::test::writeText(folder / kMachineFileName,
+                                std::string("[machine]\nunits = inch\n[mesh]\n") + c.mesh + "\n");
+        DriverSession session(DriverSession::Settings{folder.path(), TimeMode::Virtual, false});
+        EXPECT_NE(session.setup(), 0) << c.mesh;
+        EXPECT_EQ(session.lastError().rfind((folder / kMachineFileName).string() + ":", 0), 0u)
+            << session.lastError();
+        EXPECT_NE(session.lastError().find(c.says), std::string::npos)
+            << c.mesh << ": " << session.lastError();
+    }
+}
+
 TEST(MachineFile, MissingFileIsNamed) {
     try {
         readMachineFile("/nonexistent/vantorpnp-machine.ini");
         FAIL();
     } catch (const SimFileError& e) {
         EXPECT_STREQ(e.what(),
-                     "/nonexistent/vantorpnp-machine.ini: cannot open the virtual machine file");
+                     "/nonexistent/vantorpnp-machine.ini: cannot read the virtual machine file: No "
+                     "such file or directory");
     }
 }
 

@@ -229,11 +229,15 @@ TEST(PointStreamTicks, SixHundredPerSimulatedSecondAtDivisor89) {
     EXPECT_EQ(ticks, 600);
 }
 
-TEST(PointStreamTargets, MaskedAxesGoToTheirTargetsAndTheResultCarriesEveryStatus) {
+// The result carries the status of the chips the stream drives and nothing of the others: on
+// the three-axis machine the absent fourth chip reads "motor off" (0x80), which would abort
+// every block on its first tick if it were reported.
+TEST(PointStreamTargets, MaskedAxesGoToTheirTargetsAndOnlyTheirChipsReport) {
     auto card = test::makeRunningCard();
     for (int chip = 0; chip < 2; ++chip)
         test::ChipBus(*card, chip).moveTo(0, 0x3FFFFFF0, 0x3FFFFFF0);
     card->runFor(0.1);
+    EXPECT_EQ(card->doPoints({0, 0, 0, 0}), 0) << "before setupchips no chip is named";
     card->setupChips(0b0001, {0, 2, 4, 6}, 8);
     std::int32_t status = 0;
     for (int tick = 1; tick <= 60; ++tick)
@@ -241,9 +245,18 @@ TEST(PointStreamTargets, MaskedAxesGoToTheirTargetsAndTheResultCarriesEveryStatu
     card->runFor(0.001);  // the chip steps to its new target at its next sample
     EXPECT_EQ(card->chip(0).desiredPosition(), 600);
     EXPECT_EQ(card->chip(1).desiredPosition(), 0) << "not in the mask";
-    EXPECT_EQ(static_cast<std::uint32_t>(status) >> 24, 0x84u) << "chip 3 was never initialised";
-    card->chip(3).setAnswering(false);
-    EXPECT_EQ(static_cast<std::uint32_t>(card->doPoints({600, 0, 0, 0})) >> 24, 0xFFu);
+    EXPECT_EQ(card->readRegister(6) & 0x80, 0x80) << "chip 3 was never initialised";
+    EXPECT_EQ(static_cast<std::uint32_t>(status) & 0xFFFFFF00u, 0u)
+        << "chips 1 to 3 are not in the mask";
+    EXPECT_EQ(status & 0x01, 0x01) << "chip 0 reports: busy with the STT just sent";
+    EXPECT_EQ(status & 0xB2, 0) << "and healthy";
+
+    // With every present axis named, a chip that stops answering shows in its byte.
+    card->setupChips(0b0111, {0, 2, 4, 6}, 8);
+    status = card->doPoints({600, 0, 0, 0});
+    EXPECT_EQ(status & 0xB2B2B2B2, 0) << "three healthy axes and no fourth: no fault";
+    card->chip(2).setAnswering(false);
+    EXPECT_EQ(static_cast<std::uint32_t>(card->doPoints({600, 0, 0, 0})) >> 16, 0xFFu);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The serial devices served on pseudo-terminals, which the program opens as COM<n> in its
 // folder through its own termios port.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -74,12 +75,34 @@ TEST(PtySerialServer, ReplacesALinkLeftByAnEarlierRunAndNothingElse) {
     EXPECT_TRUE(fs::is_regular_file(folder / "COM2"));
     EXPECT_THROW(PtySerialServer(folder.path(), 4), std::runtime_error);
     EXPECT_EQ(fs::read_symlink(folder / "COM4").string(), "/dev/ttyUSB0");
+}
 
+// A second card in the same folder (a second program started there) finds the first one's line
+// live: it refuses the port instead of taking it over, and the first keeps its link. Once the
+// first is gone, the name is free again.
+TEST(PtySerialServer, ASecondCardLeavesALiveLineToTheFirst) {
+    vantor::test::TempFolder folder;
     auto first = std::make_unique<PtySerialServer>(folder.path(), 5);
-    PtySerialServer second(folder.path(), 5);  // a second program in the same folder
+    const std::string firstTarget = first->linkTarget();
+    try {
+        PtySerialServer second(folder.path(), 5);
+        ADD_FAILURE() << "the second card took COM5";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("served by another simulated card"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(fs::read_symlink(folder / "COM5").string(), firstTarget);
+    std::unique_ptr<SerialPort> port = openComPort(folder.path(), 5);
+    ASSERT_TRUE(port);
+    port->write("hello;");
+    EXPECT_EQ(serveOnce(*first, "ok"), "hello;") << "the first card still hears its program";
+
+    // A link of this very process to a descriptor that is no terminal any more is stale.
+    port.reset();
     first.reset();
-    EXPECT_EQ(fs::read_symlink(folder / "COM5").string(), second.linkTarget())
-        << "the first leaves the second's link alone";
+    fs::create_symlink("/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(1 << 20),
+                       folder / "COM5");
+    EXPECT_NO_THROW(PtySerialServer(folder.path(), 5));
 }
 
 TEST(PtySerialServer, APortThatIsMissingOrNoTerminalDoesNotOpen) {

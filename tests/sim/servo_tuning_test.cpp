@@ -111,7 +111,7 @@ TEST_P(ServoTuning, FollowsAStreamedJob) {
         const auto px = static_cast<std::int32_t>(std::lround(radius * std::cos(angle) - radius));
         const auto py = static_cast<std::int32_t>(std::lround(radius * std::sin(angle)));
         const std::int32_t status = card->doPoints({px, py, 0, 0});
-        ASSERT_EQ(status & 0x0000B2B2, 0) << "tick " << tick;
+        ASSERT_EQ(status & 0xB2B2B2B2, 0) << "tick " << tick;
         worst = std::max({worst, followingError(0), followingError(1)});
     }
     EXPECT_LT(worst, 500);

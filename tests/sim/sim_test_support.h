@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/lm629_codes.h"
+#include "sim/chip_bus.h"
 #include "sim/file_error.h"
 #include "sim/machine_file_reader.h"
 #include "sim/simulated_card.h"
@@ -109,103 +110,9 @@ inline void enableAmplifiers(SimulatedCard& card) {
     card.runFor(0.1);
 }
 
-// Talks to one chip the way the program does: a ready wait before every byte, 16-bit words high
-// byte first, 32-bit values as two words (the bytes of splitLong, most significant first).
-class ChipBus {
-  public:
-    ChipBus(SimulatedCard& card, int chip) : card_(card), chip_(chip) {}
-
-    std::uint8_t status() { return card_.readRegister(2 * chip_); }
-    void waitReady() {
-        for (int poll = 0; poll < 100000; ++poll)
-            if ((status() & lm629::kBusy) == 0) return;
-        ADD_FAILURE() << "chip " << chip_ << " stays busy";
-    }
-    void command(std::uint8_t code) {
-        waitReady();
-        card_.writeRegister(2 * chip_, code);
-    }
-    void dataByte(std::uint8_t byte) {
-        waitReady();
-        card_.writeRegister(2 * chip_ + 1, byte);
-    }
-    void word(std::uint16_t value) {
-        dataByte(static_cast<std::uint8_t>(value >> 8));
-        dataByte(static_cast<std::uint8_t>(value));
-    }
-    void longWord(std::int32_t value) {
-        const auto bits = static_cast<std::uint32_t>(value);
-        word(static_cast<std::uint16_t>(bits >> 16));
-        word(static_cast<std::uint16_t>(bits));
-    }
-    std::uint8_t readByte() {
-        waitReady();
-        return card_.readRegister(2 * chip_ + 1);
-    }
-    std::int32_t readLong(std::uint8_t code) {
-        command(code);
-        std::uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i)
-            bits = (bits << 8) | readByte();
-        return static_cast<std::int32_t>(bits);
-    }
-    std::int32_t desired() { return readLong(lm629::kReadDesiredPosition); }
-    std::int32_t actual() { return readLong(lm629::kReadRealPosition); }
-
-    void resetInterrupts(std::uint16_t keep = 0) {
-        command(lm629::kResetInterrupts);
-        word(keep);
-    }
-    void loadFilter(std::uint16_t kp, std::uint16_t ki, std::uint16_t kd, std::uint16_t il) {
-        command(lm629::kLoadFilter);
-        word(0x000F);
-        word(kp);
-        word(ki);
-        word(kd);
-        word(il);
-        command(lm629::kUpdateFilter);
-    }
-    void errorLimit(std::uint16_t counts) {
-        command(lm629::kLoadErrorForStop);
-        word(counts);
-    }
-    // LTRJ with acceleration, velocity and an absolute position (control word 0x002A), then STT.
-    void moveTo(std::int32_t position, std::int32_t velocity, std::int32_t acceleration) {
-        command(lm629::kLoadTrajectory);
-        word(0x002A);
-        longWord(acceleration);
-        longWord(velocity);
-        longWord(position);
-        command(lm629::kStartTrajectory);
-    }
-    void trajectoryControl(std::uint16_t control) {
-        command(lm629::kLoadTrajectory);
-        word(control);
-        command(lm629::kStartTrajectory);
-    }
-    // The cold initialisation the program runs at start-up: reset, clear events, gains, limit.
-    void initialise(std::uint16_t kp = 125, std::uint16_t ki = 15, std::uint16_t kd = 600,
-                    std::uint16_t il = 15) {
-        command(lm629::kReset);
-        card_.runFor(0.1);
-        command(lm629::kMaskInterrupts);
-        word(0);
-        resetInterrupts();
-        errorLimit(3000);
-        loadFilter(kp, ki, kd, il);
-    }
-    // Polls the status until all of `bits` are set; false after `seconds` of simulated time.
-    bool waitFor(std::uint8_t bits, double seconds) {
-        const SimTime end = card_.now() + fromSeconds(seconds);
-        while (card_.now() < end)
-            if ((status() & bits) == bits) return true;
-        return false;
-    }
-
-  private:
-    SimulatedCard& card_;
-    int chip_;
-};
+// The host's side of one chip's bus (sim/chip_bus.h); a chip that stays busy throws, which fails
+// the test with its name.
+using ChipBus = sim::ChipBus;
 
 // Moves axis `chip` of a card whose chip was initialised to `position` along its travel (in the
 // machine file's unit) at `speed` units per second, and waits until the move is done.
