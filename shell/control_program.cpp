@@ -53,6 +53,11 @@ void ControlProgram::connectEvents() {
         platform.ui.repaintMainWindow();  // seen at once, without taking any input
     };
     events.questionRepeated = [this](int tries) { mainWindow.caption += std::to_string(tries); };
+    // A log that cannot be written is told once, at a quiet moment (MainWindowLogic's position
+    // tick): a dialog opened from inside a log entry could land in the middle of a sequence.
+    log.onFirstWriteFailure([this](const std::string& reason) {
+        if (!shell.logFailureShown) shell.logFailureToShow = reason;
+    });
     events.exitRequested = [this](ExitReason reason) { shutdown.exitOnRequest(reason); };
 }
 

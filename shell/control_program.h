@@ -65,6 +65,9 @@ struct ShellState {
     bool closeRequested = false;   // the main window is to close: the program ends
     bool demoModeEntered = false;  // the controller stopped answering: demo mode until restart
     std::string statusBeforeWait;  // the status line an operation's wait text replaced
+    // Why the event log could not be written, until the operator has been told (once).
+    std::string logFailureToShow;
+    bool logFailureShown = false;
 };
 
 // The root of the running program: one object per owning module, built once by main (and

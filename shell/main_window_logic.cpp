@@ -1,6 +1,7 @@
 #include "shell/main_window_logic.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/number_format.h"
 
@@ -166,7 +167,20 @@ void MainWindowLogic::onPresetHintMouseUp(int functionKey, bool shift, bool ctrl
     p_.configStore.saveConfig();
 }
 
+void MainWindowLogic::tellLogFailureWhenQuiet() {
+    ShellState& shell = p_.shell;
+    if (shell.logFailureToShow.empty() || shell.logFailureShown) return;
+    if (p_.run.phase != RunPhase::Idle || p_.platform.ui.handlingPendingEvents()) return;
+    shell.logFailureShown = true;
+    const std::string reason = std::exchange(shell.logFailureToShow, {});
+    p_.platform.ui.systemMessageBox({.title = p_.identity.title,
+                                     .text = "The event log cannot be written: " + reason +
+                                             ".\r\nEntries are lost until this is mended.",
+                                     .icon = SystemIcon::Warning});
+}
+
 void MainWindowLogic::positionTimerTick() {
+    tellLogFailureWhenQuiet();
     if (p_.board.demoMode()) return;
     // A chip that stopped answering while the machine stood still is reported here, once: the
     // report re-initialises the controller or leaves demo mode behind.

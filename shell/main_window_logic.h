@@ -93,6 +93,8 @@ class MainWindowLogic {
 
   private:
     void moveBar(int index, int delta);
+    // The first failed write of the event log, shown once when nothing else is going on.
+    void tellLogFailureWhenQuiet();
 
     ControlProgram& p_;
 };

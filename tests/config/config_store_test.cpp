@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "config/config_record.h"
+#include "platform/temporary_files.h"
 #include "testing/scripted_operator.h"
 #include "testing/virtual_clock.h"
-#include "platform/temporary_files.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 

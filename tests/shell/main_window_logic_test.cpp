@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "shell/startup.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/program_fixture.h"
 
 namespace vantor {
@@ -288,6 +291,33 @@ TEST_F(MainWindowLogicTest, CommandLineTimerWaitsForTheFirstCheckThenEnablesAndM
     window->commandLineTick();
     EXPECT_TRUE(p.mainWindow["Picture1"].enabled);
     EXPECT_TRUE(p.shell.closeRequested);
+}
+
+}  // namespace
+}  // namespace vantor
+
+namespace vantor {
+namespace {
+
+TEST_F(MainWindowLogicTest, AnUnwritableLogIsToldOnceAtAQuietMoment) {
+    writeConfig();
+    ControlProgram& p = started();
+    const auto size = std::filesystem::file_size(folder / "log.dat");
+    {
+        test::FileSizeLimit full(size);
+        p.log.logEvent("lost on a full disk");
+    }
+    const std::string message = "The event log cannot be written: Cannot write " +
+                                (folder / "log.dat").string() +
+                                ": File too large.\r\nEntries are lost until this is mended.";
+    p.run.phase = RunPhase::Running;  // not in the middle of a run
+    window->positionTimerTick();
+    EXPECT_TRUE(systemMessages().empty());
+    p.run.phase = RunPhase::Idle;
+    window->positionTimerTick();
+    window->positionTimerTick();
+    EXPECT_EQ(systemMessages(), std::vector<std::string>{message});
+    EXPECT_EQ(op.shown().back().systemMessage().icon, SystemIcon::Warning);
 }
 
 }  // namespace
