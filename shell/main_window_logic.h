@@ -80,6 +80,15 @@ class MainWindowLogic {
 
     void onCloseMark() { p_.shell.closeRequested = true; }
 
+    // The side bar's "Set&up" (mouse down): once the mouse is released (or after a second),
+    // the setup dialog behind its password.
+    void onSetupButton();
+    // The setup dialog, when no password is stored or the operator gives it; logs "setup".
+    void openSetupBehindPassword();
+    // Shows the setup dialog modally and applies how it ended: the configuration to the window
+    // after OK, the program's end after a restart change or the unit switch.
+    void setupwindow();
+
     // Timers.
     void positionTimerTick();
     void firstCheckTick();

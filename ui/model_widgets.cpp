@@ -1,7 +1,12 @@
 #include "ui/model_widgets.h"
 
+#include <QCheckBox>
+#include <QFontDatabase>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -112,6 +117,18 @@ QWidget* ModelWidgets::create(const ControlState& c, QWidget* parent) {
         case ControlKind::Shape:
             w = new QFrame(parent);
             break;
+        case ControlKind::TextBox:
+            w = new QLineEdit(parent);
+            break;
+        case ControlKind::CheckBox:
+            w = new QCheckBox(parent);
+            break;
+        case ControlKind::ListBox:
+            w = new QListWidget(parent);
+            break;
+        case ControlKind::Frame:
+            w = new QGroupBox(parent);
+            break;
     }
     w->setObjectName(QString::fromStdString(c.name));
     w->setAutoFillBackground(true);
@@ -132,6 +149,7 @@ void ModelWidgets::syncOne(const ControlState& c, QWidget* w) {
                          toPixels(c.current.width), toPixels(c.current.height));
     if (w->geometry() != geometry) w->setGeometry(geometry);
     QFont font = w->font();
+    if (c.fixedPitch) font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     font.setPointSizeF(c.fontSize);
     font.setBold(c.bold);
     if (w->font() != font) w->setFont(font);
@@ -144,8 +162,11 @@ void ModelWidgets::syncOne(const ControlState& c, QWidget* w) {
     const QColor foreground = toColor(c.foreground);
     palette.setColor(QPalette::Window, background);
     palette.setColor(QPalette::Button, background);
-    palette.setColor(QPalette::WindowText, foreground);
-    palette.setColor(QPalette::ButtonText, foreground);
+    // A disabled control keeps the style's grey text, so it never looks live.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, foreground);
+        palette.setColor(group, QPalette::ButtonText, foreground);
+    }
     if (w->palette() != palette) w->setPalette(palette);
 
     if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -160,6 +181,7 @@ void ModelWidgets::syncOne(const ControlState& c, QWidget* w) {
         } else {
             const QString text = withoutMnemonic(c.caption);
             if (label->text() != text) label->setText(text);
+            if (label->wordWrap() != c.wordWrap) label->setWordWrap(c.wordWrap);
             label->setAlignment(alignmentOf(c.align));
         }
     } else if (auto* glyph = qobject_cast<QToolButton*>(w)) {
@@ -175,6 +197,37 @@ void ModelWidgets::syncOne(const ControlState& c, QWidget* w) {
             const QSignalBlocker quiet(button);
             button->setChecked(c.checked);
         }
+    } else if (auto* box = qobject_cast<QLineEdit*>(w)) {
+        // Texts of the configuration are single-byte characters.
+        const QString text = QString::fromLatin1(c.caption);
+        if (box->text() != text) box->setText(text);
+        const int maxLength = c.maxLength > 0 ? c.maxLength : 32767;
+        if (box->maxLength() != maxLength) box->setMaxLength(maxLength);
+        const QLineEdit::EchoMode echo = c.secret ? QLineEdit::Password : QLineEdit::Normal;
+        if (box->echoMode() != echo) box->setEchoMode(echo);
+        if (box->isReadOnly() != c.readOnly) box->setReadOnly(c.readOnly);
+    } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+        const QSignalBlocker quiet(list);
+        if (list->property("revision").toInt() != c.itemsRevision || list->count() == 0) {
+            list->setProperty("revision", c.itemsRevision);
+            list->clear();
+            QStringList rows;
+            rows.reserve(static_cast<qsizetype>(c.items.size()));
+            for (const ListItem& item : c.items)
+                rows.push_back(QString::fromLatin1(item.text));
+            list->addItems(rows);
+            for (std::size_t i = 0; i < c.items.size(); ++i)
+                if (!c.items[i].enabled) list->item(static_cast<int>(i))->setFlags(Qt::NoItemFlags);
+            if (c.selected >= 0 && c.selected < list->count())
+                list->scrollToItem(list->item(c.selected));
+        }
+        if (list->currentRow() != c.selected) {
+            list->setCurrentRow(c.selected);
+            if (c.selected >= 0) list->scrollToItem(list->item(c.selected));
+        }
+    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        const QString title = QString::fromStdString(c.caption);
+        if (group->title() != title) group->setTitle(title);
     } else if (auto* bar = qobject_cast<QScrollBar*>(w)) {
         // A bar whose minimum exceeds its maximum runs backwards (the feed override).
         const bool backwards = c.min > c.max;
