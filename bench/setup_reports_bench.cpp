@@ -57,8 +57,8 @@ void BM_ReadProductionReport(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadProductionReport)->Arg(2)->Arg(50)->Unit(benchmark::kMillisecond);
 
-// The whole reading in the window: the file read, both lists filled and drawn into their
-// widgets, the totals shown.
+// The whole reading in the window: the file read, both lists filled, the totals shown, and the
+// window repainted; the longest stretch in which the window handles no operator's event.
 void BM_ReportsPageInWindow(benchmark::State& state) {
     static int argc = 1;
     static char name[] = "setup_reports_bench";
@@ -92,10 +92,13 @@ void BM_ReportsPageInWindow(benchmark::State& state) {
     form.sync();
     QApplication::processEvents();
     for (auto _ : state) {
+        // The timer's handler, then the window drawing what it shows.
         dialog.tick(setupctl::kReportTimer);
         form.sync();
+        QApplication::processEvents();
         state.PauseTiming();
         dialog.click(setupctl::kReportRecalculate);
+        form.sync();
         QApplication::processEvents();
         state.ResumeTiming();
     }

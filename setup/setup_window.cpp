@@ -229,14 +229,14 @@ void buildTools(WindowModel& m) {
 
 void buildReports(WindowModel& m) {
     Builder p = page(m, kReportsPage, captionOf(kReportsPage));
-    p.frame(kReportParameters, "Parameters", {120, 270, 2500, 1560});
+    p.frame(kReportParameters, "Parameters", {120, 270, 2500, 1680});
     Builder params = p.inside(kReportParameters);
     params.field(kReportStartDate, "Start date", 30, 270, 900, 1400);
     params.field(kReportEndDate, "End date", 30, 270 + kRow, 900, 1400);
     params.field(kReportNcFile, "NC File", 30, 270 + 2 * kRow, 900, 1400, 200);
-    params.button(kReportRecalculate, "Recalculate", {930, 1170, 1400, 330});
+    params.button(kReportRecalculate, "Recalculate", {930, 1290, 1400, 330});
 
-    p.frame(kReportTotals, "Totals", {2700, 270, 3800, 1560});
+    p.frame(kReportTotals, "Totals", {2700, 270, 3800, 1680});
     Builder totals = p.inside(kReportTotals);
     const std::string_view boxes[][2] = {{kJobsCompleted, "Jobs completed"},
                                          {kJobsAborted, "Jobs aborted"},
@@ -249,14 +249,14 @@ void buildReports(WindowModel& m) {
     }
     totals.label("TimesUnit", "hh:mm:ss", {2600, 40, 1100, 220}).align = TextAlign::Centre;
 
-    p.button(kReportProduction, "Production", {120, 1920, 1300, 330});
-    p.button(kReportErrors, "Errors", {1500, 1920, 1300, 330});
+    p.button(kReportProduction, "Production", {120, 2040, 1300, 330});
+    p.button(kReportErrors, "Errors", {1500, 2040, 1300, 330});
     ControlState& production = p.add(ControlKind::ListBox, kProductionList, "",
-                                     {120, 2340, 6380, kPageHeight - 2340 - 120});
+                                     {120, 2460, 6380, kPageHeight - 2460 - 120});
     production.fixedPitch = true;
     production.background = kWhite;
-    ControlState& errors = p.add(ControlKind::ListBox, kErrorList, "",
-                                 {120, 1920 + 420, 6380, kPageHeight - 2340 - 120});
+    ControlState& errors =
+        p.add(ControlKind::ListBox, kErrorList, "", {120, 2460, 6380, kPageHeight - 2460 - 120});
     errors.fixedPitch = true;
     errors.background = kWhite;
     errors.visible = false;

@@ -1,12 +1,13 @@
 #include "ui/model_widgets.h"
 
+#include <QAbstractListModel>
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -31,6 +32,42 @@ class GlyphButton : public QToolButton {
         const QString code = property("glyph").toString();
         if (!code.isEmpty()) ModelWidgets::paintGlyph(this, code.at(0).toLatin1());
     }
+};
+
+// The rows of a list box. A view over a plain list of texts takes tens of thousands of rows (a
+// long event log) in a few milliseconds, where an item object per row would take a tenth of a
+// second and more.
+class RowsModel : public QAbstractListModel {
+  public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setRows(const std::vector<ListItem>& items) {
+        beginResetModel();
+        rows_.clear();
+        rows_.reserve(static_cast<qsizetype>(items.size()));
+        enabled_.clear();
+        for (const ListItem& item : items) {
+            rows_.push_back(QString::fromLatin1(item.text));
+            enabled_.push_back(item.enabled);
+        }
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return rows_[index.row()];
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid() || !enabled_[static_cast<std::size_t>(index.row())])
+            return Qt::NoItemFlags;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
+
+  private:
+    QStringList rows_;
+    std::vector<bool> enabled_;
 };
 
 int toPixels(double twips) {
@@ -123,9 +160,16 @@ QWidget* ModelWidgets::create(const ControlState& c, QWidget* parent) {
         case ControlKind::CheckBox:
             w = new QCheckBox(parent);
             break;
-        case ControlKind::ListBox:
-            w = new QListWidget(parent);
+        case ControlKind::ListBox: {
+            auto* list = new QListView(parent);
+            list->setModel(new RowsModel(list));
+            list->setUniformItemSizes(true);
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            list->setProperty("revision", -1);
+            w = list;
             break;
+        }
         case ControlKind::Frame:
             w = new QGroupBox(parent);
             break;
@@ -206,24 +250,20 @@ void ModelWidgets::syncOne(const ControlState& c, QWidget* w) {
         const QLineEdit::EchoMode echo = c.secret ? QLineEdit::Password : QLineEdit::Normal;
         if (box->echoMode() != echo) box->setEchoMode(echo);
         if (box->isReadOnly() != c.readOnly) box->setReadOnly(c.readOnly);
-    } else if (auto* list = qobject_cast<QListWidget*>(w)) {
-        const QSignalBlocker quiet(list);
-        if (list->property("revision").toInt() != c.itemsRevision || list->count() == 0) {
+    } else if (auto* list = qobject_cast<QListView*>(w)) {
+        auto* rows = static_cast<RowsModel*>(list->model());
+        const QSignalBlocker quiet(list->selectionModel());
+        if (list->property("revision").toInt() != c.itemsRevision) {
             list->setProperty("revision", c.itemsRevision);
-            list->clear();
-            QStringList rows;
-            rows.reserve(static_cast<qsizetype>(c.items.size()));
-            for (const ListItem& item : c.items)
-                rows.push_back(QString::fromLatin1(item.text));
-            list->addItems(rows);
-            for (std::size_t i = 0; i < c.items.size(); ++i)
-                if (!c.items[i].enabled) list->item(static_cast<int>(i))->setFlags(Qt::NoItemFlags);
-            if (c.selected >= 0 && c.selected < list->count())
-                list->scrollToItem(list->item(c.selected));
+            rows->setRows(c.items);
+            list->setProperty("shownRow", -2);
         }
-        if (list->currentRow() != c.selected) {
-            list->setCurrentRow(c.selected);
-            if (c.selected >= 0) list->scrollToItem(list->item(c.selected));
+        if (list->currentIndex().row() != c.selected ||
+            list->property("shownRow").toInt() != c.selected) {
+            list->setProperty("shownRow", c.selected);
+            const QModelIndex row = rows->index(c.selected, 0);
+            list->setCurrentIndex(row);
+            if (row.isValid()) list->scrollTo(row);
         }
     } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
         const QString title = QString::fromStdString(c.caption);

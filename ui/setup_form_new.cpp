@@ -2,8 +2,9 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <cmath>
 
 namespace vantor::ui {
@@ -47,12 +48,13 @@ void SetupFormNew::connectControls() {
                 dialog_.type(name, text.toLatin1().toStdString());
                 sync();
             });
-        } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+        } else if (auto* list = qobject_cast<QListView*>(w)) {
             if (name != setupctl::kPageList) continue;
-            connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
-                dialog_.chooseRow(row);
-                sync();
-            });
+            connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                    [this](const QModelIndex& row) {
+                        dialog_.chooseRow(row.row());
+                        sync();
+                    });
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             button->setFocusPolicy(Qt::StrongFocus);
             connect(button, &QAbstractButton::clicked, this, [this, name] {

@@ -8,7 +8,7 @@
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTest>
 #include <QTimer>
 
@@ -31,6 +31,16 @@ T& child(const QWidget& window, std::string_view name) {
         window.findChild<T*>(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
     if (control == nullptr) throw std::runtime_error("no control " + std::string(name));
     return *control;
+}
+
+// Chooses a row of a list box as the operator's click does.
+void chooseRow(const QWidget& window, std::string_view list, int row) {
+    auto& view = child<QListView>(window, list);
+    view.setCurrentIndex(view.model()->index(row, 0));
+}
+
+int rowCount(const QWidget& window, std::string_view list) {
+    return child<QListView>(window, list).model()->rowCount();
 }
 
 class SetupFormTest : public test::ProgramFixture {
@@ -65,10 +75,13 @@ TEST_F(SetupFormTest, ControlsReachTheLogicAndTheModelReachesThem) {
     // 95 % of the main window's design size.
     EXPECT_EQ(f.width(), static_cast<int>(std::lround(kMainDesignWidth * 0.95 / kTwipsPerPixel)));
 
-    auto& list = child<QListWidget>(f, kPageList);
-    EXPECT_EQ(list.count(), static_cast<int>(kSetupPageRows.size()));
-    EXPECT_FALSE(list.item(kNotesRow)->flags().testFlag(Qt::ItemIsEnabled));
-    list.setCurrentRow(5);
+    auto& list = child<QListView>(f, kPageList);
+    EXPECT_EQ(rowCount(f, kPageList), static_cast<int>(kSetupPageRows.size()));
+    EXPECT_FALSE(
+        list.model()->flags(list.model()->index(kNotesRow, 0)).testFlag(Qt::ItemIsEnabled));
+    chooseRow(f, kPageList, kNotesRow);  // not live: the page stays
+    EXPECT_EQ(dialog->currentPage(), 0);
+    chooseRow(f, kPageList, 5);
     EXPECT_EQ(dialog->currentPage(), 5);
     EXPECT_TRUE(child(f, pageFrame(5)).isVisible());
     EXPECT_FALSE(child(f, pageFrame(0)).isVisible());
@@ -79,14 +92,14 @@ TEST_F(SetupFormTest, ControlsReachTheLogicAndTheModelReachesThem) {
     EXPECT_EQ(dialog->window()[kScale[1]].caption, "-1234");
     EXPECT_TRUE(dialog->mustRestart());
 
-    list.setCurrentRow(2);
+    chooseRow(f, kPageList, 2);
     auto& autoHome = child<QCheckBox>(f, kAutoHomeSoftLimits);
     EXPECT_FALSE(autoHome.isVisible());  // kept away from the operator
 
     auto& password = child<QLineEdit>(f, kPassword);
     EXPECT_EQ(password.echoMode(), QLineEdit::Password);
 
-    list.setCurrentRow(8);  // hardware
+    chooseRow(f, kPageList, 8);  // hardware
     auto& present = child<QCheckBox>(f, kToolchangerPresent);
     QTest::mouseClick(&present, Qt::LeftButton);
     EXPECT_TRUE(dialog->window()[kToolchangerPresent].checked);
@@ -119,7 +132,7 @@ TEST_F(SetupFormTest, GrabEveryPageAtDesignSize) {
     for (std::size_t row = 0; row < kSetupPageRows.size(); ++row) {
         const int page = kSetupPageRows[row].index;
         if (page < 0) continue;
-        child<QListWidget>(f, kPageList).setCurrentRow(static_cast<int>(row));
+        chooseRow(f, kPageList, static_cast<int>(row));
         if (page == kReportsPage) dialog->tick(kReportTimer);
         if (page == kDiagnosticsPage) dialog->tick(kDiagnosticsTimer);
         f.sync();
@@ -128,10 +141,13 @@ TEST_F(SetupFormTest, GrabEveryPageAtDesignSize) {
                   std::string(kSetupPageRows[row].caption));
         grab(QString("setup-page%1.png").arg(page, 2, 10, QChar('0')));
     }
-    EXPECT_EQ(child<QListWidget>(f, kProductionList).count(), 9);
+    EXPECT_EQ(rowCount(f, kProductionList), 9);
     dialog->click(kReportErrors);
-    child<QListWidget>(f, kPageList).setCurrentRow(4);
+    chooseRow(f, kPageList, 0);
+    chooseRow(f, kPageList, 4);
+    dialog->tick(kReportTimer);
     f.sync();
+    EXPECT_EQ(rowCount(f, kErrorList), 2);
     grab("setup-page04-errors.png");
 }
 
