@@ -98,8 +98,9 @@ TEST(SetupBindings, EveryFieldHasAControlOrAnOwnerElsewhere) {
             boundBy.emplace(address, b.control);
         }
     }
-    for (const auto& [address, path] : collector.leaves) {
-        const bool bound = boundBy.count(address) != 0;
+    for (const auto& leaf : collector.leaves) {
+        const std::string& path = leaf.second;
+        const bool bound = boundBy.count(leaf.first) != 0;
         const bool ownedElsewhere =
             std::any_of(unboundFields().begin(), unboundFields().end(),
                         [&path](const auto& f) { return std::regex_match(path, f.first); });
