@@ -28,7 +28,18 @@ enum class ControlKind {
     ScrollBar,        // horizontal
     PictureBox,       // a drawing surface (scan view, progress strip)
     Image,
-    Shape,  // a filled rectangle (the progress bar)
+    Shape,     // a filled rectangle (the progress bar)
+    TextBox,   // one line of text; the caption is its text
+    CheckBox,  // a box ticked or not (ControlState::checked)
+    ListBox,   // rows of text, one selected
+    Frame,     // a container drawn as a group box with its caption on the border
+};
+
+// One row of a list box; a row that is not enabled cannot be chosen.
+struct ListItem {
+    std::string text;
+    bool enabled = true;
+    friend bool operator==(const ListItem&, const ListItem&) = default;
 };
 
 enum class TextAlign { Left, Centre, Right };
@@ -66,7 +77,19 @@ struct ControlState {
     int max = 100;
     int smallChange = 1;
     int largeChange = 1;
-    bool checked = false;  // option buttons
+    bool checked = false;  // option buttons and check boxes
+    // Text boxes: at most maxLength characters typed (0: no limit); a secret box shows its text
+    // masked; a read-only box only shows.
+    int maxLength = 0;
+    bool secret = false;
+    bool readOnly = false;
+    // List boxes: the rows, the chosen row (-1: none) and a revision the logic bumps whenever it
+    // changes the rows, so the window rebuilds a long list only when it changed.
+    std::vector<ListItem> items;
+    int selected = -1;
+    int itemsRevision = 0;
+    bool fixedPitch = false;  // drawn in a fixed-pitch font (columns line up)
+    bool wordWrap = false;    // labels: long text breaks into lines at word boundaries
 };
 
 // A window's controls and its design-time scale, for the proportional layout.

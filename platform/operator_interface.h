@@ -45,6 +45,24 @@ struct SystemMessageRequest {
     SystemAnswer defaultAnswer = SystemAnswer::Ok;
 };
 
+// A modal input box asking for one line of text (the setup password). A secret entry is shown
+// masked and never echoed.
+struct TextEntryRequest {
+    std::string title;
+    std::string prompt;
+    bool secret = false;
+};
+
+// A window of the program whose model and behaviour live in the logic (the setup dialog). The
+// operator interface shows the window that renders it, modally, until the logic closes it.
+class ModalWindow {
+  public:
+    virtual ~ModalWindow() = default;
+    // The operator closed the window by its frame: the window's own Cancel.
+    virtual void closeByFrame() = 0;
+    virtual bool closed() const = 0;
+};
+
 // What the start-up splash (the About window without its OK button) shows.
 struct SplashContent {
     std::string title;  // application title, version and build
@@ -66,6 +84,12 @@ class OperatorInterface {
     virtual std::string numericEntry(const NumericEntryRequest& request) = 0;
 
     virtual SystemAnswer systemMessageBox(const SystemMessageRequest& request) = 0;
+
+    // Modal input box; returns the text as typed after OK, an empty text after Cancel.
+    virtual std::string textEntry(const TextEntryRequest& request) = 0;
+
+    // Shows `window` modally and returns once the logic has closed it.
+    virtual void showModalWindow(ModalWindow& window) = 0;
 
     // First-time setup: the operator picks the machine model most like theirs; returns the
     // machine preset (1..5) to apply. Only returns once a model was chosen.

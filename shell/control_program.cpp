@@ -4,6 +4,11 @@
 
 namespace vantor {
 
+namespace {
+// Only a master password file that root owns counts.
+constexpr unsigned kRootUser = 0;
+}  // namespace
+
 ControlProgram::ControlProgram(PlatformServices services)
     : platform(std::move(services)),
       identity(builtIdentity()),
@@ -20,7 +25,9 @@ ControlProgram::ControlProgram(PlatformServices services)
       io(motionEnvironment),
       chips(motionEnvironment, io),
       motion(motionEnvironment, chips, io),
+      scanSettings(platform.programFolder),
       diagnostics(motionEnvironment, chips),
+      masterPassword(platform.programFolder / MasterPassword::kFileName, kRootUser),
       spindleCoolantSelectors(mainWindow, io, configStore, log, dialogs),
       originRecovery(*this),
       shutdown(*this) {

@@ -22,10 +22,12 @@
 #include "platform/driver_library.h"
 #include "platform/input_state.h"
 #include "platform/instance_lock.h"
+#include "platform/master_password.h"
 #include "platform/operator_interface.h"
 #include "platform/process_priority.h"
 #include "platform/program_end.h"
 #include "platform/serial_port.h"
+#include "scan/scan_settings.h"
 #include "serial/serial_links.h"
 #include "setup/diagnostics_page.h"
 #include "shell/command_line.h"
@@ -105,8 +107,13 @@ class ControlProgram {
     // Toolchanger: the tool in the chuck and its offsets.
     ToolTable tools;
 
-    // The setup dialog's pages.
+    // Probe scanning: the scan settings ("zephrinax.txt").
+    ScanSettingsStore scanSettings;
+
+    // The setup dialog's pages, and the shop's master password for it (root's file beside the
+    // program).
     DiagnosticsPage diagnostics;
+    MasterPassword masterPassword;
 
     // The main window's own controls.
     SpindleCoolantSelectors spindleCoolantSelectors;

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "core/number_format.h"
+#include "setup/setup_dialog.h"
+#include "setup/setup_password.h"
 
 namespace vantor {
 
@@ -146,6 +148,8 @@ void MainWindowLogic::onKeyDown(const KeyPress& k) {
             return;
         case Key::Letter:
             if (k.letter == 'X' && k.alt) p_.shell.closeRequested = true;
+            // U opens the setup dialog; a stored password guards it as it guards the button.
+            if (k.letter == 'U' && !k.alt && !k.ctrl) openSetupBehindPassword();
             return;
         default:
             return;  // everything else is swallowed
@@ -177,6 +181,44 @@ void MainWindowLogic::tellLogFailureWhenQuiet() {
                                      .text = "The event log cannot be written: " + reason +
                                              ".\r\nEntries are lost until this is mended.",
                                      .icon = SystemIcon::Warning});
+}
+
+void MainWindowLogic::onSetupButton() {
+    Clock& clock = p_.platform.clock;
+    AsyncInputState& input = p_.platform.input;
+    (void)pollUntil(clock, 1.0, [&input] { return !input.leftButtonHeld(); });
+    openSetupBehindPassword();
+}
+
+void MainWindowLogic::openSetupBehindPassword() {
+    if (!setupPasswordAccepted(p_.config(), p_.masterPassword, p_.platform.ui)) return;
+    p_.log.logEvent("setup");
+    setupwindow();
+}
+
+void MainWindowLogic::setupwindow() {
+    p_.dialogs.refocusMainWindow();
+    p_.mainWindow.busyPointer = true;
+    SetupDialog dialog(SetupServices{p_.configStore, p_.scanSettings, p_.log, p_.dialogs,
+                                     p_.platform.ui, p_.platform.clock, p_.diagnostics,
+                                     p_.serialLinks, p_.io.spindleCoolant});
+    dialog.load(p_.mainWindow.scaleWidth(), p_.mainWindow.scaleHeight());
+    dialog.activate();
+    p_.mainWindow.busyPointer = false;
+    p_.platform.ui.showModalWindow(dialog);
+    switch (dialog.outcome()) {
+        case SetupOutcome::Applied:
+            applyConfigToMainWindow();
+            break;
+        case SetupOutcome::EndForRestart:
+        case SetupOutcome::EndForUnitSwitch:
+            p_.shell.closeRequested = true;
+            break;
+        case SetupOutcome::Open:
+        case SetupOutcome::Cancelled:
+            break;
+    }
+    p_.dialogs.refocusMainWindow();
 }
 
 void MainWindowLogic::positionTimerTick() {

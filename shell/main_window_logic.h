@@ -83,6 +83,15 @@ class MainWindowLogic {
     // sequence runs and the program ends. False when it goes on (the window stays).
     bool onClose() { return p_.shutdown.closeMainWindow(); }
 
+    // The side bar's "Set&up" (mouse down): once the mouse is released (or after a second),
+    // the setup dialog behind its password.
+    void onSetupButton();
+    // The setup dialog, when no password is stored or the operator gives it; logs "setup".
+    void openSetupBehindPassword();
+    // Shows the setup dialog modally and applies how it ended: the configuration to the window
+    // after OK, the program's end after a restart change or the unit switch.
+    void setupwindow();
+
     // Timers.
     void positionTimerTick();
     void firstCheckTick();

@@ -185,7 +185,8 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
         return StartupOutcome::EndProgram;
     }
 
-    // 3: the scan settings join with the scanning subsystem.
+    // 3: the scan settings (the scan buffers and view join with the scanning subsystem).
+    p.scanSettings.loadScanSettings();
 
     // 5-7 (the board is in demo mode until the mode decision)
     p.configStore.convertLegacyConfig();

@@ -49,6 +49,19 @@ int ScriptedOperator::chooseMachinePreset() {
     return takeOr(presetAnswers_, 2);
 }
 
+std::string ScriptedOperator::textEntry(const TextEntryRequest& request) {
+    shown_.push_back(Shown{DialogKind::TextEntry, request.prompt, request});
+    return takeOr(textAnswers_, std::string{});
+}
+
+void ScriptedOperator::showModalWindow(ModalWindow& window) {
+    shown_.push_back(Shown{DialogKind::ModalWindow, {}, {}});
+    std::function<void(ModalWindow&)> actions =
+        takeOr(windowActions_, std::function<void(ModalWindow&)>{});
+    if (actions) actions(window);
+    if (!window.closed()) window.closeByFrame();
+}
+
 void ScriptedOperator::handlePendingEvents() {
     ++pendingEventCalls_;
     // An action may end the program by an exception: the depth comes back down all the same.

@@ -17,12 +17,20 @@ namespace vantor {
 // loop polls ("press Stop at t = 3 s").
 class ScriptedOperator final : public OperatorInterface {
   public:
-    enum class DialogKind { MessageBox, NumericEntry, SystemMessageBox, FirstTimeSetup };
+    enum class DialogKind {
+        MessageBox,
+        NumericEntry,
+        SystemMessageBox,
+        FirstTimeSetup,
+        TextEntry,
+        ModalWindow
+    };
 
     struct Shown {
         DialogKind kind = DialogKind::MessageBox;
         std::string text;  // message text, prompt, or system message text
-        std::variant<std::monostate, MessageBoxRequest, NumericEntryRequest, SystemMessageRequest>
+        std::variant<std::monostate, MessageBoxRequest, NumericEntryRequest, SystemMessageRequest,
+                     TextEntryRequest>
             request;
 
         // The request of the dialog's kind (a wrong kind throws std::bad_variant_access).
@@ -33,6 +41,7 @@ class ScriptedOperator final : public OperatorInterface {
         const SystemMessageRequest& systemMessage() const {
             return std::get<SystemMessageRequest>(request);
         }
+        const TextEntryRequest& textEntry() const { return std::get<TextEntryRequest>(request); }
     };
 
     explicit ScriptedOperator(Clock& clock) : clock_(clock) {}
@@ -41,6 +50,12 @@ class ScriptedOperator final : public OperatorInterface {
     void answerNumericEntry(std::string text) { entryAnswers_.push_back(std::move(text)); }
     void answerSystemMessageBox(SystemAnswer answer) { systemAnswers_.push_back(answer); }
     void answerMachinePreset(int preset) { presetAnswers_.push_back(preset); }
+    void answerTextEntry(std::string text) { textAnswers_.push_back(std::move(text)); }
+    // What the operator does in the next modal window while it is open (the test drives the
+    // window's logic); a window nobody scripted is closed by its frame.
+    void operateModalWindow(std::function<void(ModalWindow&)> actions) {
+        windowActions_.push_back(std::move(actions));
+    }
 
     // Runs `action` from the first handlePendingEvents at or after `atSeconds` on the clock.
     void scheduleAt(double atSeconds, std::function<void()> action);
@@ -57,6 +72,8 @@ class ScriptedOperator final : public OperatorInterface {
     std::string numericEntry(const NumericEntryRequest& request) override;
     SystemAnswer systemMessageBox(const SystemMessageRequest& request) override;
     int chooseMachinePreset() override;
+    std::string textEntry(const TextEntryRequest& request) override;
+    void showModalWindow(ModalWindow& window) override;
     void showSplash(const SplashContent& content) override {
         splash_ = content;
         splashUp_ = true;
@@ -78,6 +95,8 @@ class ScriptedOperator final : public OperatorInterface {
     std::deque<std::string> entryAnswers_;
     std::deque<SystemAnswer> systemAnswers_;
     std::deque<int> presetAnswers_;
+    std::deque<std::string> textAnswers_;
+    std::deque<std::function<void(ModalWindow&)>> windowActions_;
     std::vector<Scheduled> scheduled_;
     std::vector<Shown> shown_;
     int pendingEventCalls_ = 0;

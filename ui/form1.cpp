@@ -201,6 +201,11 @@ void Form1::connectControls() {
             m[ctl::kFeedOverrideBar].value = value;
             sync();
         });
+    if (auto* setup = widgets_.as<QAbstractButton>(std::string(ctl::kSetupButton)))
+        connect(setup, &QAbstractButton::pressed, this, [this] {
+            logic_.onSetupButton();
+            sync();
+        });
     presetHints_ = {widgets_.widget(ctl::kKeyHints[5]), widgets_.widget(ctl::kKeyHints[6])};
     closeMark_ = widgets_.widget(std::string(ctl::kCloseMark));
 }

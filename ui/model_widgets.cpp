@@ -1,7 +1,13 @@
 #include "ui/model_widgets.h"
 
+#include <QAbstractListModel>
+#include <QCheckBox>
+#include <QFontDatabase>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -26,6 +32,42 @@ class GlyphButton : public QToolButton {
         const QString code = property("glyph").toString();
         if (!code.isEmpty()) ModelWidgets::paintGlyph(this, code.at(0).toLatin1());
     }
+};
+
+// The rows of a list box. A view over a plain list of texts takes tens of thousands of rows (a
+// long event log) in a few milliseconds, where an item object per row would take a tenth of a
+// second and more.
+class RowsModel : public QAbstractListModel {
+  public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setRows(const std::vector<ListItem>& items) {
+        beginResetModel();
+        rows_.clear();
+        rows_.reserve(static_cast<qsizetype>(items.size()));
+        enabled_.clear();
+        for (const ListItem& item : items) {
+            rows_.push_back(QString::fromLatin1(item.text));
+            enabled_.push_back(item.enabled);
+        }
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return rows_[index.row()];
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid() || !enabled_[static_cast<std::size_t>(index.row())])
+            return Qt::NoItemFlags;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
+
+  private:
+    QStringList rows_;
+    std::vector<bool> enabled_;
 };
 
 int toPixels(double twips) {
@@ -112,6 +154,25 @@ QWidget* ModelWidgets::create(const ControlState& c, QWidget* parent) {
         case ControlKind::Shape:
             w = new QFrame(parent);
             break;
+        case ControlKind::TextBox:
+            w = new QLineEdit(parent);
+            break;
+        case ControlKind::CheckBox:
+            w = new QCheckBox(parent);
+            break;
+        case ControlKind::ListBox: {
+            auto* list = new QListView(parent);
+            list->setModel(new RowsModel(list));
+            list->setUniformItemSizes(true);
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            list->setProperty("revision", -1);
+            w = list;
+            break;
+        }
+        case ControlKind::Frame:
+            w = new QGroupBox(parent);
+            break;
     }
     w->setObjectName(QString::fromStdString(c.name));
     w->setAutoFillBackground(true);
@@ -132,6 +193,7 @@ void ModelWidgets::syncOne(const ControlState& c, QWidget* w) {
                          toPixels(c.current.width), toPixels(c.current.height));
     if (w->geometry() != geometry) w->setGeometry(geometry);
     QFont font = w->font();
+    if (c.fixedPitch) font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     font.setPointSizeF(c.fontSize);
     font.setBold(c.bold);
     if (w->font() != font) w->setFont(font);
@@ -144,8 +206,11 @@ void ModelWidgets::syncOne(const ControlState& c, QWidget* w) {
     const QColor foreground = toColor(c.foreground);
     palette.setColor(QPalette::Window, background);
     palette.setColor(QPalette::Button, background);
-    palette.setColor(QPalette::WindowText, foreground);
-    palette.setColor(QPalette::ButtonText, foreground);
+    // A disabled control keeps the style's grey text, so it never looks live.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, foreground);
+        palette.setColor(group, QPalette::ButtonText, foreground);
+    }
     if (w->palette() != palette) w->setPalette(palette);
 
     if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -160,6 +225,7 @@ void ModelWidgets::syncOne(const ControlState& c, QWidget* w) {
         } else {
             const QString text = withoutMnemonic(c.caption);
             if (label->text() != text) label->setText(text);
+            if (label->wordWrap() != c.wordWrap) label->setWordWrap(c.wordWrap);
             label->setAlignment(alignmentOf(c.align));
         }
     } else if (auto* glyph = qobject_cast<QToolButton*>(w)) {
@@ -175,6 +241,33 @@ void ModelWidgets::syncOne(const ControlState& c, QWidget* w) {
             const QSignalBlocker quiet(button);
             button->setChecked(c.checked);
         }
+    } else if (auto* box = qobject_cast<QLineEdit*>(w)) {
+        // Texts of the configuration are single-byte characters.
+        const QString text = QString::fromLatin1(c.caption);
+        if (box->text() != text) box->setText(text);
+        const int maxLength = c.maxLength > 0 ? c.maxLength : 32767;
+        if (box->maxLength() != maxLength) box->setMaxLength(maxLength);
+        const QLineEdit::EchoMode echo = c.secret ? QLineEdit::Password : QLineEdit::Normal;
+        if (box->echoMode() != echo) box->setEchoMode(echo);
+        if (box->isReadOnly() != c.readOnly) box->setReadOnly(c.readOnly);
+    } else if (auto* list = qobject_cast<QListView*>(w)) {
+        auto* rows = static_cast<RowsModel*>(list->model());
+        const QSignalBlocker quiet(list->selectionModel());
+        if (list->property("revision").toInt() != c.itemsRevision) {
+            list->setProperty("revision", c.itemsRevision);
+            rows->setRows(c.items);
+            list->setProperty("shownRow", -2);
+        }
+        if (list->currentIndex().row() != c.selected ||
+            list->property("shownRow").toInt() != c.selected) {
+            list->setProperty("shownRow", c.selected);
+            const QModelIndex row = rows->index(c.selected, 0);
+            list->setCurrentIndex(row);
+            if (row.isValid()) list->scrollTo(row);
+        }
+    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        const QString title = QString::fromStdString(c.caption);
+        if (group->title() != title) group->setTitle(title);
     } else if (auto* bar = qobject_cast<QScrollBar*>(w)) {
         // A bar whose minimum exceeds its maximum runs backwards (the feed override).
         const bool backwards = c.min > c.max;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
@@ -12,6 +14,7 @@
 #include "ui/error_form.h"
 #include "ui/fr_form.h"
 #include "ui/input_form.h"
+#include "ui/setup_form_new.h"
 
 namespace vantor::ui {
 
@@ -41,7 +44,11 @@ bool onScreen(const QWidget* window) {
 }  // namespace
 
 QtOperatorInterface::QtOperatorInterface() = default;
-QtOperatorInterface::~QtOperatorInterface() = default;
+// The clock service timer belongs to the application, which outlives this object and the clock
+// the timer reads: it goes with this object.
+QtOperatorInterface::~QtOperatorInterface() {
+    delete clockService_;
+}
 
 void QtOperatorInterface::attachMainWindow(QWidget* window, std::function<QSizeF()> scale,
                                            std::function<void()> sync) {
@@ -138,6 +145,27 @@ int QtOperatorInterface::chooseMachinePreset() {
     // most common machine is set up.
     const int preset = form.chosenPreset();
     return preset != 0 ? preset : 2;
+}
+
+std::string QtOperatorInterface::textEntry(const TextEntryRequest& request) {
+    if (sync_) sync_();
+    QInputDialog box(mainWindow_);
+    box.setObjectName("InputBox");
+    box.setWindowTitle(QString::fromStdString(request.title));
+    box.setLabelText(QString::fromStdString(request.prompt));
+    box.setTextEchoMode(request.secret ? QLineEdit::Password : QLineEdit::Normal);
+    if (box.exec() != QDialog::Accepted) return {};
+    return box.textValue().toLatin1().toStdString();
+}
+
+void QtOperatorInterface::showModalWindow(ModalWindow& window) {
+    if (sync_) sync_();
+    if (auto* setup = dynamic_cast<SetupDialog*>(&window)) {
+        SetupFormNew form(*setup, mainWindow_);
+        form.exec();
+    }
+    if (!window.closed()) window.closeByFrame();
+    if (sync_) sync_();
 }
 
 void QtOperatorInterface::showSplash(const SplashContent& content) {

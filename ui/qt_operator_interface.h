@@ -35,6 +35,8 @@ class QtOperatorInterface final : public OperatorInterface {
     std::string numericEntry(const NumericEntryRequest& request) override;
     SystemAnswer systemMessageBox(const SystemMessageRequest& request) override;
     int chooseMachinePreset() override;
+    std::string textEntry(const TextEntryRequest& request) override;
+    void showModalWindow(ModalWindow& window) override;
     void showSplash(const SplashContent& content) override;
     void closeSplash() override;
     void handlePendingEvents() override;
