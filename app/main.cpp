@@ -15,6 +15,7 @@
 #include "ui/form1.h"
 #include "ui/qt_input_state.h"
 #include "ui/qt_operator_interface.h"
+#include "ui/qt_program_windows.h"
 
 namespace {
 
@@ -58,15 +59,19 @@ int main(int argc, char** argv) {
     LinuxProcessPriority priority;
     ui::QtInputState input;
     ui::QtOperatorInterface dialogs;
+    ui::QtProgramWindows programWindows;
     std::vector<std::string> arguments(argv + 1, argv + argc);
 
     try {
-        ControlProgram program(PlatformServices{clock, dialogs, driver, instances, input, priority,
-                                                folder, arguments});
+        PlatformServices services{clock, dialogs,  driver, instances,
+                                  input, priority, folder, arguments};
+        services.programWindows = &programWindows;
+        ControlProgram program(std::move(services));
         MainWindowLogic logic(program);
         ui::Form1 window(program, logic);
         dialogs.attachMainWindow(
             &window, [&window] { return window.scaleRatio(); }, [&window] { window.sync(); });
+        programWindows.attachMainWindow(&window, [&window] { return window.scaleRatio(); });
         dialogs.keepClockServed(clock);
         if (runStartup(program, logic) == StartupOutcome::EndProgram) return 0;
         window.sync();

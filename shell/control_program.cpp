@@ -21,13 +21,27 @@ ControlProgram::ControlProgram(PlatformServices services)
       chips(motionEnvironment, io),
       motion(motionEnvironment, chips, io),
       diagnostics(motionEnvironment, chips),
-      spindleCoolantSelectors(mainWindow, io, configStore, log, dialogs) {
+      spindleCoolantSelectors(mainWindow, io, configStore, log, dialogs),
+      executionSeams(platform),
+      viewer(executionSeams.runner, platform.ui, platform.programFolder),
+      fileSelection(FileSelectionEnvironment{mainWindow, configStore, log, dialogs, platform.ui,
+                                             platform.clock, executionSeams.fileSystems, viewer,
+                                             platform.programWindows, platform.programFolder}),
+      notes(mainWindow, log, dialogs, platform.programWindows, platform.programFolder) {
     if (!platform.openSerialPort)
         platform.openSerialPort = [folder = platform.programFolder](int comNumber) {
             return openComPort(folder, comNumber);
         };
     connectEvents();
 }
+
+ExecutionSeams::ExecutionSeams(const PlatformServices& services)
+    : ownRunner_(services.programRunner ? nullptr : std::make_unique<PosixProgramRunner>()),
+      ownFileSystems_(services.fileSystems ? nullptr : std::make_unique<MountInfoFileSystems>()),
+      ownEditor_(services.editor ? nullptr : std::make_unique<DesktopSystemEditor>()),
+      runner(services.programRunner ? *services.programRunner : *ownRunner_),
+      fileSystems(services.fileSystems ? *services.fileSystems : *ownFileSystems_),
+      editor(services.editor ? *services.editor : *ownEditor_) {}
 
 // What the machine's subsystems report comes to the main window.
 void ControlProgram::connectEvents() {

@@ -1,6 +1,7 @@
 #include "shell/main_window_logic.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "core/number_format.h"
 
@@ -144,10 +145,38 @@ void MainWindowLogic::onKeyDown(const KeyPress& k) {
             return;
         case Key::Letter:
             if (k.letter == 'X' && k.alt) p_.shell.closeRequested = true;
+            if (k.letter == 'F' && !k.alt) fileopen();
+            if (k.letter == 'V' && !k.alt) previewProgram();
             return;
         default:
             return;  // everything else is swallowed
     }
+}
+
+void MainWindowLogic::fileopen() {
+    p_.dialogs.refocusMainWindow();
+    // The run-time estimate of the chosen program belongs here once the run controls are built.
+    p_.fileSelection.chooseProgram();
+    applyConfigToMainWindow();
+}
+
+void MainWindowLogic::editProgram() {
+    const std::string path = p_.mainWindow[ctl::kProgramTitle].tag;
+    p_.log.logEvent("edit " + path);
+    std::error_code error;
+    if (!path.empty() && std::filesystem::is_regular_file(path, error)) {
+        const std::string failure = p_.executionSeams.editor.openFile(path);
+        if (!failure.empty())
+            p_.dialogs.showOperatorMessage("The editor could not be started:\r\n" + failure,
+                                           MessageLevel::Notice);
+    }
+    p_.dialogs.refocusMainWindow();
+    applyConfigToMainWindow();
+    p_.log.logEvent("edit finished " + path);
+}
+
+void MainWindowLogic::previewProgram() {
+    p_.fileSelection.previewProgram();
 }
 
 void MainWindowLogic::onPresetHintDoubleClick(int functionKey) {

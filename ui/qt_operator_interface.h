@@ -39,6 +39,7 @@ class QtOperatorInterface final : public OperatorInterface {
     void closeSplash() override;
     void handlePendingEvents() override;
     void repaintMainWindow() override;
+    void handleEventsWithoutInput() override;
 
   private:
     QPointer<QWidget> mainWindow_;
