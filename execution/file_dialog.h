@@ -118,6 +118,8 @@ class FileDialog {
     // Walks one slice of the search; true while there is more.
     bool continueSearch();
     bool searching() const { return search_ && search_->running(); }
+    // The search ran and has ended (walked everything or was stopped).
+    bool searchEnded() const { return search_ && !search_->running(); }
     long entriesSearched() const { return search_ ? search_->entriesSeen() : 0; }
 
     // ---- buttons

@@ -103,27 +103,77 @@ Projection Camera::projection(double width, double height) const {
     return p;
 }
 
+namespace {
+
+// The view's pixels that lines have been drawn on in this frame.
+class Coverage {
+  public:
+    // `cell` pixels square make one cell: coarser cells draw fewer lines (while turning).
+    Coverage(std::vector<std::uint8_t>& pixels, double width, double height, double cell)
+        : pixels_(pixels),
+          cell_(cell),
+          columns_(std::max(1, static_cast<int>(std::ceil(width / cell)))),
+          rows_(std::max(1, static_cast<int>(std::ceil(height / cell)))) {
+        pixels_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0);
+    }
+
+    // Marks the pixels along the line; true when any of them was not drawn before (a line
+    // that only passes over drawn pixels, or off the view, adds nothing to the picture).
+    bool draw(double x1, double y1, double x2, double y2) {
+        x1 /= cell_;
+        y1 /= cell_;
+        x2 /= cell_;
+        y2 /= cell_;
+        const double span = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
+        if (span > kLongestWalk) return true;
+        const int steps = std::max(1, static_cast<int>(std::ceil(span)));
+        bool added = false;
+        for (int i = 0; i <= steps; ++i) {
+            const double f = static_cast<double>(i) / steps;
+            const double x = x1 + f * (x2 - x1);
+            const double y = y1 + f * (y2 - y1);
+            if (!(x >= 0 && y >= 0 && x < columns_ && y < rows_)) continue;
+            std::uint8_t& p = pixels_[static_cast<std::size_t>(static_cast<int>(y)) *
+                                          static_cast<std::size_t>(columns_) +
+                                      static_cast<std::size_t>(static_cast<int>(x))];
+            added = added || p == 0;
+            p = 1;
+        }
+        return added;
+    }
+
+  private:
+    // A line longer than this on the screen is drawn without looking.
+    static constexpr double kLongestWalk = 4096;
+    std::vector<std::uint8_t>& pixels_;
+    double cell_;
+    int columns_;
+    int rows_;
+};
+
+}  // namespace
+
 void projectToolpath(const Toolpath& path, const Projection& projection, double width,
-                     double height, double minPixels, ScreenPath& out) {
+                     double height, double minPixels, ScreenPath& out, double coverageCell) {
     out.feeds.clear();
     out.rapids.clear();
     const double min2 = minPixels * minPixels;
-    auto outside = [&](double x1, double y1, double x2, double y2) {
-        return (x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 > width && x2 > width) ||
-               (y1 > height && y2 > height);
-    };
-    for (const Polyline& line : path.polylines) {
-        std::vector<ScreenSegment>& target = line.kind == MoveKind::Rapid ? out.rapids : out.feeds;
-        auto [lastX, lastY] = projection(path.points[line.first]);
-        const std::uint32_t end = line.first + line.count;
-        for (std::uint32_t i = line.first + 1; i < end; ++i) {
-            const auto [x, y] = projection(path.points[i]);
-            const double dx = x - lastX;
-            const double dy = y - lastY;
-            if (dx * dx + dy * dy < min2 && i + 1 != end) continue;
-            if (!outside(lastX, lastY, x, y)) target.push_back({lastX, lastY, x, y});
-            lastX = x;
-            lastY = y;
+    for (const MoveKind kind : {MoveKind::Feed, MoveKind::Rapid}) {
+        Coverage coverage(out.drawn, width, height, coverageCell);
+        std::vector<ScreenSegment>& target = kind == MoveKind::Rapid ? out.rapids : out.feeds;
+        for (const Polyline& line : path.polylines) {
+            if (line.kind != kind) continue;
+            auto [lastX, lastY] = projection(path.points[line.first]);
+            const std::uint32_t end = line.first + line.count;
+            for (std::uint32_t i = line.first + 1; i < end; ++i) {
+                const auto [x, y] = projection(path.points[i]);
+                const double dx = x - lastX;
+                const double dy = y - lastY;
+                if (dx * dx + dy * dy < min2 && i + 1 != end) continue;
+                if (coverage.draw(lastX, lastY, x, y)) target.push_back({lastX, lastY, x, y});
+                lastX = x;
+                lastY = y;
+            }
         }
     }
 }

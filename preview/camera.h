@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "preview/toolpath.h"
@@ -49,15 +50,19 @@ struct ScreenSegment {
     double x1, y1, x2, y2;
 };
 
-// What is drawn for one frame: the polylines projected, with the points that land within
-// `minPixels` of the last drawn point of their polyline passed over (the polyline's own end is
-// always drawn), and lines wholly outside the view left out. On a dense program this keeps a
-// frame to about as many lines as the view has pixels along the path.
+// What is drawn for one frame: the polylines projected, with
+//  - the points that land within `minPixels` of the last drawn point of their polyline passed
+//    over (the polyline's own end is always drawn),
+//  - lines that pass only over pixels already drawn (or off the view) left out: rings or passes
+//    closer together than a pixel draw those pixels once, not once per pass (`coverageCell`
+//    pixels square count as one: 1 at rest, more while the view turns).
+// On a dense program this keeps a frame to about as many lines as the view has pixels.
 struct ScreenPath {
     std::vector<ScreenSegment> feeds;
     std::vector<ScreenSegment> rapids;
+    std::vector<std::uint8_t> drawn;  // a byte per pixel of the view, per frame
 };
 void projectToolpath(const Toolpath& path, const Projection& projection, double width,
-                     double height, double minPixels, ScreenPath& out);
+                     double height, double minPixels, ScreenPath& out, double coverageCell = 1);
 
 }  // namespace vantor::preview

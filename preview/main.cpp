@@ -3,7 +3,9 @@
 //   preview PROGRAM
 #include <QApplication>
 #include <QMessageBox>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "preview/preview_document.h"
 #include "preview/preview_window.h"
@@ -31,7 +33,21 @@ int main(int argc, char** argv) {
     window.showReading(program);
     window.show();
     QApplication::processEvents();
-    const PreviewDocument document = loadDocument(program, programFolder());
+    PreviewDocument document = loadDocument(program, programFolder());
     window.showDocument(document);
-    return QApplication::exec();
+    // The run time is planned beside the window, which stays free to turn and zoom; the result
+    // comes back to it through the event loop.
+    std::atomic<bool> cancel = false;
+    std::thread planner([&] {
+        const RunTimeEstimate estimate =
+            estimateRunTime(program, document.settings.machine, cancel);
+        if (!cancel)
+            QMetaObject::invokeMethod(
+                &window, [&window, estimate] { window.showRunTime(estimate); },
+                Qt::QueuedConnection);
+    });
+    const int result = QApplication::exec();
+    cancel = true;
+    planner.join();
+    return result;
 }

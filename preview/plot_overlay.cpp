@@ -97,6 +97,16 @@ PlotOverlay buildPlotOverlay(const PlotFileContents& plot, const MachineSettings
             "the plot does not match the program's path (a run stopped part way, or another "
             "program's plot): shown in machine coordinates";
 
+    // No tick moves further than the rapid speed allows in 1/600 s.
+    const double longestStep =
+        settings.rapidSpeed > 0 ? 2 * settings.rapidSpeed / 60 / 600 : HUGE_VAL;
+    overlay.joined.assign(ticks, 1);
+    overlay.joined[0] = 0;
+    for (std::size_t i = 1; i < ticks; ++i)
+        overlay.joined[i] =
+            std::hypot(overlay.commanded[i][0] - overlay.commanded[i - 1][0],
+                       overlay.commanded[i][1] - overlay.commanded[i - 1][1]) <= longestStep;
+
     double sum = 0;
     overlay.error.reserve(ticks);
     for (std::size_t i = 0; i < ticks; ++i) {

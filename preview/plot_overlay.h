@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct PlotOverlay {
     std::vector<Point2> commanded;
     std::vector<Point2> actual;
     std::vector<float> error;
+    // Whether tick i joins tick i - 1: the trace runs on across the rests between continuous
+    // blocks (the rapids, tool changes), where it jumps further than any tick can move.
+    std::vector<std::uint8_t> joined;
     float maxError = 0;
     float meanError = 0;
     // The plot sits on the program's path: its offset (the work origin the run used) was found.

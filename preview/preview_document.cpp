@@ -68,9 +68,16 @@ std::vector<std::string> documentFacts(const PreviewDocument& d) {
                             " to " + number(p.all.high[k], decimals) + " (" +
                             number(p.all.high[k] - p.all.low[k], decimals) + unit + ")");
     }
-    facts.push_back("Run time: " + formatDuration(p.totalSeconds()));
-    facts.push_back("  feed motion " + formatDuration(p.motionSeconds) + ", rapids " +
-                    formatDuration(p.rapidSeconds) + ", dwells " + formatDuration(p.dwellSeconds));
+    if (!d.runTime) {
+        facts.push_back("Run time: estimating...");
+    } else {
+        const RunTimeEstimate& t = *d.runTime;
+        facts.push_back("Run time: " + formatDuration(t.totalSeconds()) +
+                        (t.complete ? "" : " (up to the error)"));
+        facts.push_back("  feed motion " + formatDuration(t.motionSeconds) + ", rapids " +
+                        formatDuration(t.rapidSeconds) + ", dwells " +
+                        formatDuration(t.dwellSeconds));
+    }
     if (p.aMoves) facts.push_back("The A axis moves: its motion is not drawn.");
     if (d.hasPlot) {
         if (d.plot.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct PreviewDocument {
     Toolpath path;
     PlotOverlay plot;
     bool hasPlot = false;  // the run's plot file (program path + ".NCP") was there
+    // Planned beside the window (estimateRunTime); nothing until it is done.
+    std::optional<RunTimeEstimate> runTime;
 };
 
 // How far a tick may lie off the program's path and still place the plot on it: the default
@@ -24,7 +27,7 @@ struct PreviewDocument {
 inline constexpr double kPlotMatchInches = 0.005;
 
 // Reads the program (and its plot file when there is one) with the settings of the machine in
-// `programFolder`.
+// `programFolder`; the run time is left to estimateRunTime.
 PreviewDocument loadDocument(const std::filesystem::path& program,
                              const std::filesystem::path& programFolder);
 

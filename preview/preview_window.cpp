@@ -67,6 +67,8 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent) {
     legend_ = new QLabel(side);
     legend_->setObjectName("legend");
     legend_->setWordWrap(true);
+    // On the view's own background, so that its colours read as they do in the view.
+    legend_->setStyleSheet("QLabel { background: #15191E; color: #E0E0E0; padding: 6px; }");
     column->addWidget(legend_);
 
     auto* row = new QHBoxLayout(this);
@@ -81,15 +83,26 @@ void PreviewWindow::showReading(const std::filesystem::path& program) {
     facts_->setText("Reading " + QString::fromStdString(program.string()) + " ...");
 }
 
-void PreviewWindow::showDocument(const PreviewDocument& document) {
-    setWindowTitle("Preview - " + QString::fromStdString(document.program.filename().string()));
+void PreviewWindow::showFacts() {
     QString facts;
-    for (const std::string& line : documentFacts(document)) {
+    for (const std::string& line : documentFacts(*document_)) {
         const QString text = QString::fromStdString(line).toHtmlEscaped();
         facts += line.rfind("Error:", 0) == 0 ? "<p style='color:#c62828'><b>" + text + "</b></p>"
                                               : text + "<br>";
     }
     facts_->setText(facts);
+}
+
+void PreviewWindow::showRunTime(const RunTimeEstimate& estimate) {
+    if (document_ == nullptr) return;
+    document_->runTime = estimate;
+    showFacts();
+}
+
+void PreviewWindow::showDocument(PreviewDocument& document) {
+    document_ = &document;
+    setWindowTitle("Preview - " + QString::fromStdString(document.program.filename().string()));
+    showFacts();
 
     QString legend = swatch(kFeedColour, "feed moves") + "<br>" +
                      swatch(kRapidColour, "rapid moves (G0)", true) + "<br>";

@@ -17,7 +17,9 @@ class PreviewWindow : public QWidget {
     explicit PreviewWindow(QWidget* parent = nullptr);
 
     // Shows a document (kept by the caller while the window lives).
-    void showDocument(const PreviewDocument& document);
+    void showDocument(PreviewDocument& document);
+    // The run-time estimate has been planned: shown with the other facts.
+    void showRunTime(const RunTimeEstimate& estimate);
     // Shown while the program is read.
     void showReading(const std::filesystem::path& program);
 
@@ -27,6 +29,9 @@ class PreviewWindow : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    void showFacts();
+
+    PreviewDocument* document_ = nullptr;
     ToolpathView* view_ = nullptr;
     QLabel* facts_ = nullptr;
     QLabel* legend_ = nullptr;

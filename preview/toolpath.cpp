@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <numbers>
 
 #include "preprocessor/byte_sink.h"
 #include "preprocessor/gcode_interpreter.h"
@@ -34,10 +35,27 @@ double distance(const AxisVector& a, const AxisVector& b) {
     return norm(xyzOf(b) - xyzOf(a));
 }
 
-// Records every move for drawing and hands it on to the planner.
+// Takes the machine functions and does nothing with them: the drawing needs the moves only.
+class Nothing final : public MotionSink {
+  public:
+    void rapid(const AxisVector&, const AxisVector&, std::uint8_t, long) override {}
+    void feedLine(const AxisVector&, const AxisVector&, const FeedStyle&, long) override {}
+    void feedArc(const ArcPath&, const FeedStyle&, long) override {}
+    void spindle(bool, long) override {}
+    void spindleSpeed(double, long) override {}
+    void coolant(bool, long) override {}
+    void toolChange(int, long) override {}
+    void pause(long) override {}
+    void dwell(double, long) override {}
+    void synchronizedOutput(int, bool, long) override {}
+    void endOfProgram(long) override {}
+};
+
+// Records every move for drawing and hands it on.
 class Recorder final : public MotionSink {
   public:
-    Recorder(Toolpath& path, MotionSink& planner) : path_(path), planner_(planner) {}
+    Recorder(Toolpath& path, MotionSink& next, double chordTolerance)
+        : path_(path), planner_(next), chordTolerance_(chordTolerance) {}
 
     void rapid(const AxisVector& from, const AxisVector& to, std::uint8_t namedAxes,
                long line) override {
@@ -62,11 +80,30 @@ class Recorder final : public MotionSink {
         planner_.feedArc(arc, style, line);
         ++path_.arcs;
         startFeed(arc.start);
-        const int steps = std::max(1, static_cast<int>(std::ceil(arc.sweep / kMaxArcStepRadians)));
+        // Steps of 5 degrees, or as long as the chord tolerance allows on a small circle, but
+        // never more than 22.5 degrees.
+        const double radius = std::max(arc.radiusStart, arc.radiusEnd);
+        double step = kMaxArcStepRadians;
+        if (radius > chordTolerance_)
+            step = std::max(step, 2 * std::acos(1 - chordTolerance_ / radius));
+        step = std::min(step, std::numbers::pi / 8);
+        const int steps = std::max(1, static_cast<int>(std::ceil(arc.sweep / step)));
+        // The even steps, and the angles where X, Y or Z turn back, so that the drawing and
+        // the extents reach the arc's true extremes.
+        std::vector<double> angles;
+        for (int i = 1; i < steps; ++i)
+            angles.push_back(arc.sweep * i / steps);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const double turn = std::atan2(arc.e2[k], arc.e1[k]);
+            for (double phi : {turn, turn + std::numbers::pi, turn + 2 * std::numbers::pi,
+                               turn - std::numbers::pi})
+                if (phi > 0 && phi < arc.sweep && (arc.e1[k] != 0 || arc.e2[k] != 0))
+                    angles.push_back(phi);
+        }
+        std::sort(angles.begin(), angles.end());
         double length = 0;
         AxisVector previous = arc.start;
-        for (int i = 1; i < steps; ++i) {
-            const double phi = arc.sweep * i / steps;
+        for (const double phi : angles) {
             const double r = arc.radiusStart + (arc.radiusEnd - arc.radiusStart) * phi / arc.sweep;
             const Vector3 p = arc.center + r * std::cos(phi) * arc.e1 + r * std::sin(phi) * arc.e2 +
                               (phi / arc.sweep * arc.rise) * arc.n;
@@ -118,6 +155,7 @@ class Recorder final : public MotionSink {
 
     Toolpath& path_;
     MotionSink& planner_;
+    double chordTolerance_;
     bool feedOpen_ = false;
 };
 
@@ -149,12 +187,9 @@ std::optional<Point3> Toolpath::firstFeedPoint() const {
 
 Toolpath readToolpath(const std::filesystem::path& program, const MachineSettings& settings) {
     Toolpath path;
-    CountingSink opFile;
-    CountingSink motionData;
-    CountingSink events;
-    // Every present axis gets a sample per tick: the time of the motion does not depend on it.
-    ProgramWriter writer(settings, chipMaskFor(settings, 0x0F), opFile, motionData, events);
-    Recorder recorder(path, writer);
+    Nothing nothing;
+    const double inch = settings.metricUnits.value_or(false) ? 25.4 : 1.0;
+    Recorder recorder(path, nothing, kArcChordInches * inch);
     try {
         LineReader reader(program);
         path.points.reserve(static_cast<std::size_t>(reader.fileSize() / 24));
@@ -164,7 +199,6 @@ Toolpath readToolpath(const std::filesystem::path& program, const MachineSetting
             interpreter.interpretLine(line, reader.lineNumber());
         interpreter.endOfFile(reader.lineNumber());
         path.lines = reader.lineNumber();
-        writer.finish();
     } catch (const ProgramError& error) {
         path.error = error.what();
         path.lines = error.line();
@@ -177,11 +211,36 @@ Toolpath readToolpath(const std::filesystem::path& program, const MachineSetting
     }
     // The polyline of a move that failed half way may be empty.
     std::erase_if(path.polylines, [](const Polyline& p) { return p.count < 2; });
-    const ProgramTotals& totals = writer.totals();
-    path.motionSeconds = totals.motionSeconds;
-    path.dwellSeconds = totals.dwellSeconds;
-    path.rapidSeconds = totals.rapidSeconds;
     return path;
+}
+
+RunTimeEstimate estimateRunTime(const std::filesystem::path& program,
+                                const MachineSettings& settings, const std::atomic<bool>& cancel) {
+    RunTimeEstimate estimate;
+    CountingSink opFile;
+    CountingSink motionData;
+    CountingSink events;
+    // Every present axis gets a sample per tick: the time of the motion does not depend on it.
+    ProgramWriter writer(settings, chipMaskFor(settings, 0x0F), opFile, motionData, events);
+    try {
+        LineReader reader(program);
+        GCodeInterpreter interpreter(settings, writer);
+        std::string_view line;
+        while (!interpreter.ended() && reader.next(line)) {
+            if (cancel.load(std::memory_order_relaxed)) return estimate;
+            interpreter.interpretLine(line, reader.lineNumber());
+        }
+        interpreter.endOfFile(reader.lineNumber());
+        writer.finish();
+        estimate.complete = true;
+    } catch (const std::exception&) {
+        // The drawing reports what is wrong with the program; the estimate stays partial.
+    }
+    const ProgramTotals& totals = writer.totals();
+    estimate.motionSeconds = totals.motionSeconds;
+    estimate.dwellSeconds = totals.dwellSeconds;
+    estimate.rapidSeconds = totals.rapidSeconds;
+    return estimate;
 }
 
 }  // namespace vantor::preview

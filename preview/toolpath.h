@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -45,13 +46,6 @@ struct Toolpath {
     long arcs = 0;        // G2/G3 moves
     bool aMoves = false;  // the A axis moves (not drawn)
 
-    // Seconds at 100 % feed: the planned continuous motion, the dwells as the run loop waits
-    // them, and the estimated point-to-point moves.
-    double motionSeconds = 0;
-    double dwellSeconds = 0;
-    double rapidSeconds = 0;
-    double totalSeconds() const { return motionSeconds + dwellSeconds + rapidSeconds; }
-
     // Why the program could not be read to its end (the path shows what came before).
     std::string error;
 
@@ -60,13 +54,31 @@ struct Toolpath {
     std::optional<Point3> firstFeedPoint() const;
 };
 
-// How finely arcs are drawn: the chord may stray this far (units) from the arc, and no chord
-// turns more than kMaxArcStepRadians.
+// How finely arcs are drawn: no chord turns more than kMaxArcStepRadians, and none strays
+// further from the arc than kArcChordInches (a hundredth of a millimetre or so), so small
+// circles take fewer points than large ones.
 inline constexpr double kMaxArcStepRadians = 0.0873;  // 5 degrees
+inline constexpr double kArcChordInches = 0.0005;
 
-// Reads the program with the preprocessor's interpreter and plans it as the preprocessor would
-// (writing nothing), recording every move for drawing. Never throws for a wrong program: the
-// path up to the faulty line is kept and the error given.
+// Reads the program with the preprocessor's interpreter, recording every move for drawing.
+// Never throws for a wrong program: the path up to the faulty line is kept and the error given.
 Toolpath readToolpath(const std::filesystem::path& program, const MachineSettings& settings);
+
+// The program's run time at 100 % feed as the preprocessor plans it: the continuous motion
+// (its ticks), the dwells as the run loop waits them, the estimated point-to-point moves.
+struct RunTimeEstimate {
+    double motionSeconds = 0;
+    double dwellSeconds = 0;
+    double rapidSeconds = 0;
+    bool complete = false;  // planned to the end (not cancelled, no error)
+    double totalSeconds() const { return motionSeconds + dwellSeconds + rapidSeconds; }
+};
+
+// Plans the program as the preprocessor does, writing nothing. The planner samples every tick
+// of the motion, so this takes time in proportion to how long the program runs: the viewer
+// does it beside the window and shows the result when it is there. Setting `cancel` ends it
+// within a line.
+RunTimeEstimate estimateRunTime(const std::filesystem::path& program,
+                                const MachineSettings& settings, const std::atomic<bool>& cancel);
 
 }  // namespace vantor::preview

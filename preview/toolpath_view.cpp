@@ -10,10 +10,11 @@ namespace vantor::preview {
 
 namespace {
 
-// How finely the path is drawn: at rest nearly every pixel, while turning coarser so that
-// turning stays smooth on a program of millions of moves.
+// How finely the path is drawn: at rest every pixel, while turning in cells of 3 x 3 pixels, so
+// that turning stays smooth on a program of millions of moves.
 constexpr double kRestMinPixels = 0.75;
 constexpr double kTurningMinPixels = 2.5;
+constexpr double kTurningCellPixels = 3;
 constexpr double kAxisCrossPixels = 40;
 constexpr double kWheelStep = 1.15;
 
@@ -38,11 +39,12 @@ unsigned errorColour(int errorClass) {
 }
 
 void drawScene(QPainter& painter, const Toolpath& path, const PlotOverlay* plot,
-               const Camera& camera, double width, double height, double minPixels,
+               const Camera& camera, double width, double height, bool turning,
                SceneBuffers& buffers) {
     painter.fillRect(QRectF(0, 0, width, height), colourOf(kBackgroundColour));
     const Projection projection = camera.projection(width, height);
-    projectToolpath(path, projection, width, height, minPixels, buffers.path);
+    projectToolpath(path, projection, width, height, turning ? kTurningMinPixels : kRestMinPixels,
+                    buffers.path, turning ? kTurningCellPixels : 1);
 
     painter.setRenderHint(QPainter::Antialiasing, false);
     toLines(buffers.path.feeds, buffers.lines);
@@ -68,6 +70,11 @@ void drawScene(QPainter& painter, const Toolpath& path, const PlotOverlay* plot,
         for (std::size_t i = 1; i < plot->commanded.size(); ++i) {
             const QPointF c = screen(plot->commanded[i]);
             const QPointF a = screen(plot->actual[i]);
+            if (!plot->joined[i]) {
+                lastCommanded = c;
+                lastActual = a;
+                continue;
+            }
             buffers.lines.emplace_back(lastCommanded, c);
             const int errorClass =
                 std::min(kErrorClasses - 1, static_cast<int>(plot->error[i] / top * kErrorClasses));
@@ -140,8 +147,8 @@ void ToolpathView::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), colourOf(kBackgroundColour));
         return;
     }
-    const double minPixels = dragButton_ == Qt::LeftButton ? kTurningMinPixels : kRestMinPixels;
-    drawScene(painter, *path_, plot_, camera_, width(), height(), minPixels, buffers_);
+    drawScene(painter, *path_, plot_, camera_, width(), height(), dragButton_ == Qt::LeftButton,
+              buffers_);
     lastFrameLines_ = buffers_.path.feeds.size() + buffers_.path.rapids.size();
 }
 

@@ -24,15 +24,15 @@ unsigned errorColour(int errorClass);
 
 // Draws one frame of the toolpath (and the plot) into `painter` over a view of width x height:
 // feeds solid, rapids dashed, the commanded path thin and light, the actual path coloured by its
-// following error; a small axis cross at the work origin. `minPixels` is how finely the path is
-// drawn (larger while the view turns).
+// following error; a small axis cross at the work origin. While the view turns the path is
+// drawn more coarsely, so that turning stays smooth.
 struct SceneBuffers {
     ScreenPath path;
     std::vector<QLineF> lines;
     std::array<std::vector<QLineF>, kErrorClasses> errorLines;
 };
 void drawScene(QPainter& painter, const Toolpath& path, const PlotOverlay* plot,
-               const Camera& camera, double width, double height, double minPixels,
+               const Camera& camera, double width, double height, bool turning,
                SceneBuffers& buffers);
 
 // The 3D view: drag with the left button to turn, with the right or middle button to pan, the

@@ -88,6 +88,7 @@ FileForm::FileForm(FileDialog& dialog, QSizeF mainWindowScale, QWidget* parent)
     found_->setModel(foundModel_);
     found_->setRootIsDecorated(false);
     found_->setUniformRowHeights(true);
+    found_->setTextElideMode(Qt::ElideMiddle);  // a long folder keeps its last part in sight
     found_->setSelectionMode(QAbstractItemView::SingleSelection);
     found_->header()->setStretchLastSection(true);
     found_->hide();
@@ -245,8 +246,10 @@ void FileForm::showEvent(QShowEvent* event) {
 void FileForm::searchSlice() {
     const bool more = dialog_.continueSearch();
     ++slicesSinceReload_;
+    // The first programs show at once, later ones in batches.
+    const bool firstFound = foundModel_->rowCount(QModelIndex()) == 0;
     if (dialog_.foundRevision() != shownRevision_ &&
-        (!more || slicesSinceReload_ >= kSlicesPerFoundListRefresh)) {
+        (!more || firstFound || slicesSinceReload_ >= kSlicesPerFoundListRefresh)) {
         slicesSinceReload_ = 0;
         shownRevision_ = dialog_.foundRevision();
         // Keep the operator's place in the list while it grows.

@@ -74,7 +74,8 @@ class NotesDelegate : public QStyledItemDelegate {
 }  // namespace
 
 void NotesGrid::commitOpenEditor() {
-    if (!editor_) return;
+    // An edit box the view closed itself (the focus went elsewhere) has been copied already.
+    if (!editor_ || state() != QAbstractItemView::EditingState) return;
     QWidget* editor = editor_;
     editor_ = nullptr;
     commitData(editor);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 namespace vantor::preview {
 namespace {
 
@@ -81,7 +84,24 @@ TEST(ScreenPath, DensePolylinesCollapseToThePixelsTheyCoverAndKeepTheirEnds) {
     EXPECT_GE(out.feeds.size(), 100u);
     EXPECT_NEAR(out.feeds.back().x2, 250, 1e-6);  // the last point lands where it is
     EXPECT_EQ(out.rapids.size(), 1u);
+    // Rings closer together than a pixel draw their pixels once.
+    Toolpath rings;
+    for (int ring = 0; ring < 200; ++ring) {
+        const auto first = static_cast<std::uint32_t>(rings.points.size());
+        const double r = 1 + ring * 0.0001;  // a hundredth of a pixel apart
+        for (int k = 0; k <= 360; ++k)
+            rings.points.push_back({static_cast<float>(r * std::cos(k * std::numbers::pi / 180)),
+                                    static_cast<float>(r * std::sin(k * std::numbers::pi / 180)),
+                                    0});
+        rings.polylines.push_back({first, 361, MoveKind::Feed});
+    }
+    c.centre = {0, 0, 0};
+    projectToolpath(rings, c.projection(400, 300), 400, 300, 0.75, out);
+    EXPECT_LT(out.feeds.size(), 5 * 360u);  // the 2 pixels they span, not 200 x 360
+    EXPECT_GE(out.feeds.size(), 360u);
+
     // Zoomed far in, lines off the view are left out.
+    c.centre = {0.5f, 0, 0};
     c.scale = 100000;
     projectToolpath(path, c.projection(400, 300), 400, 300, 0.75, out);
     EXPECT_LT(out.feeds.size(), 50u);

@@ -92,12 +92,18 @@ TEST(Toolpath, RunTimeIsThePreprocessorsOwnPlan) {
     const PreprocessOutcome outcome =
         preprocessProgram(program.string(), machine.folder.path(), {});
     ASSERT_EQ(outcome.exitCode, kPreprocessOk) << outcome.message;
-    const Toolpath path = readToolpath(program, readMachineSettings(machine.folder.path()));
-    EXPECT_DOUBLE_EQ(path.motionSeconds, outcome.totals.motionSeconds);
-    EXPECT_DOUBLE_EQ(path.dwellSeconds, outcome.totals.dwellSeconds);
-    EXPECT_DOUBLE_EQ(path.rapidSeconds, outcome.totals.rapidSeconds);
-    EXPECT_DOUBLE_EQ(path.dwellSeconds, 1.5);
-    EXPECT_GT(path.motionSeconds, 10);
+    const std::atomic<bool> cancel = false;
+    const RunTimeEstimate t =
+        estimateRunTime(program, readMachineSettings(machine.folder.path()), cancel);
+    EXPECT_TRUE(t.complete);
+    EXPECT_DOUBLE_EQ(t.motionSeconds, outcome.totals.motionSeconds);
+    EXPECT_DOUBLE_EQ(t.dwellSeconds, outcome.totals.dwellSeconds);
+    EXPECT_DOUBLE_EQ(t.rapidSeconds, outcome.totals.rapidSeconds);
+    EXPECT_DOUBLE_EQ(t.dwellSeconds, 1.5);
+    EXPECT_GT(t.motionSeconds, 10);
+
+    const std::atomic<bool> cancelled = true;
+    EXPECT_FALSE(estimateRunTime(program, machine.settings(), cancelled).complete);
 }
 
 TEST(Toolpath, AWrongLineKeepsThePathBeforeItAndSaysWhy) {
@@ -136,7 +142,10 @@ TEST(PreviewSettings, TheMachinesConfigurationComesFirstThenZiridivThenAGenericM
 TEST(PreviewDocument, FactsNameExtentsRunTimeAndErrors) {
     PreviewFolder machine;
     const auto program = machine.writeProgram("showcase.nc", kShowcaseProgram);
-    const PreviewDocument d = loadDocument(program, machine.folder.path());
+    PreviewDocument d = loadDocument(program, machine.folder.path());
+    EXPECT_EQ(documentFacts(d)[8], "Run time: estimating...");
+    const std::atomic<bool> cancel = false;
+    d.runTime = estimateRunTime(program, d.settings.machine, cancel);
     const std::vector<std::string> facts = documentFacts(d);
     auto has = [&](const std::string& text) {
         return std::any_of(facts.begin(), facts.end(),
@@ -145,7 +154,7 @@ TEST(PreviewDocument, FactsNameExtentsRunTimeAndErrors) {
     EXPECT_TRUE(has("Program: showcase.nc"));
     EXPECT_TRUE(has("X: -1.0000 to 4.0000 (5.0000 in)"));
     EXPECT_TRUE(has("Z: -0.5000 to 0.5000 (1.0000 in)"));
-    EXPECT_TRUE(has("Run time: " + formatDuration(d.path.totalSeconds())));
+    EXPECT_TRUE(has("Run time: " + formatDuration(d.runTime->totalSeconds())));
     EXPECT_FALSE(has("Error"));
     EXPECT_FALSE(d.hasPlot);
     EXPECT_EQ(formatDuration(3661), "01:01:01");

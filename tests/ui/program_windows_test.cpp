@@ -63,6 +63,7 @@ class FileFormTest : public test::ProgramFixture {
 
 TEST_F(FileFormTest, SearchRunsWhileTheDialogTakesEventsAndStopsWhenItCloses) {
     auto logic = dialog();
+    fakeCardClock.setQuantum(0.004);  // short slices: the search takes many of them
     ui::FileForm form(*logic, QSizeF(1.3, 1.3), nullptr);
     form.show();
     EXPECT_EQ(form.width(), static_cast<int>(std::lround(7560 * 1.3 / 15)));
@@ -89,7 +90,7 @@ TEST_F(FileFormTest, ChoosingAFoundProgramAndPressingOk) {
     form.show();
     QTest::mouseClick(form.findChild<QAbstractButton*>("Check1"), Qt::LeftButton);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !form.searchRunning() && !logic->searching(); }, 20000));
+        QTest::qWaitFor([&] { return logic->searchEnded() && !form.searchRunning(); }, 20000));
     auto* found = form.findChild<QTreeView*>("LISTTEXT");
     ASSERT_EQ(found->model()->rowCount(), 1200);
     EXPECT_TRUE(found->model()->headerData(1, Qt::Horizontal).toString().contains("1200 found"));
