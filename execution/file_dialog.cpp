@@ -261,6 +261,7 @@ void FileDialog::startSearch() {
         }
     }
     found_.clear();
+    pending_.clear();
     selectedFound_.reset();
     ++foundRevision_;
     search_.emplace(std::move(roots), std::move(skipped));
@@ -269,19 +270,24 @@ void FileDialog::startSearch() {
 bool FileDialog::continueSearch() {
     if (!search_) return false;
     const bool more = search_->step(env_.clock, fileform::kSearchSliceSeconds);
-    mergeFound();
+    std::vector<FoundProgram> batch = search_->takeFound();
+    pending_.insert(pending_.end(), std::make_move_iterator(batch.begin()),
+                    std::make_move_iterator(batch.end()));
+    if (!more) publishFound();
     return more;
 }
 
-void FileDialog::mergeFound() {
-    std::vector<FoundProgram> batch = search_->takeFound();
-    if (batch.empty()) return;
+bool FileDialog::publishFound() {
+    if (pending_.empty()) return false;
+    std::vector<FoundProgram> batch;
+    batch.swap(pending_);
     std::sort(batch.begin(), batch.end(), foundBefore);
     const auto before = static_cast<std::ptrdiff_t>(found_.size());
     found_.insert(found_.end(), std::make_move_iterator(batch.begin()),
                   std::make_move_iterator(batch.end()));
     std::inplace_merge(found_.begin(), found_.begin() + before, found_.end(), foundBefore);
     ++foundRevision_;
+    return true;
 }
 
 void FileDialog::rememberFolder() {

@@ -115,8 +115,13 @@ class FileDialog {
     std::optional<std::size_t> selectedFound() const;
     // Starts the search over the home folder and the removable media.
     void startSearch();
-    // Walks one slice of the search; true while there is more.
+    // Walks one slice of the search; true while there is more. What it finds waits until
+    // publishFound (or the search's end) puts it into the found list, so the list a window
+    // shows does not change under it between two of its refreshes.
     bool continueSearch();
+    // Merges the programs found since into the found list; true when it changed.
+    bool publishFound();
+    bool foundWaiting() const { return !pending_.empty(); }
     bool searching() const { return search_ && search_->running(); }
     // The search ran and has ended (walked everything or was stopped).
     bool searchEnded() const { return search_ && !search_->running(); }
@@ -145,7 +150,6 @@ class FileDialog {
     bool onRemovableMedium(const std::filesystem::path& folder) const;
     std::optional<std::filesystem::path> selectedPath() const;
     std::optional<std::string> copyFromMedium(const std::filesystem::path& source);
-    void mergeFound();
     std::vector<Drive> readDrives();
 
     FileDialogEnvironment env_;
@@ -159,6 +163,7 @@ class FileDialog {
     bool findOn_ = false;
     std::filesystem::path folderBeforeFind_;
     std::vector<FoundProgram> found_;
+    std::vector<FoundProgram> pending_;
     std::optional<FoundProgram> selectedFound_;
     long foundRevision_ = 0;
     std::optional<ProgramSearch> search_;

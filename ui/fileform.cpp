@@ -52,10 +52,8 @@ QVariant FoundListModel::data(const QModelIndex& index, int role) const {
 
 QVariant FoundListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    if (section == 0) return QString("Name");
-    const QString count = QString::number(dialog_.found().size());
-    return searching_ ? QString("Folder   (searching... %1 found)").arg(count)
-                      : QString("Folder   (%1 found)").arg(count);
+    if (section == 0) return QString("Name   (%1)").arg(dialog_.found().size());
+    return searching_ ? QString("Folder   (searching...)") : QString("Folder");
 }
 
 void FoundListModel::reload() {
@@ -184,6 +182,8 @@ void FileForm::placeControls() {
         font.setBold(c.bold);
         w->setFont(font);
     }
+    // The name column takes two fifths of the found list, the folder the rest.
+    found_->header()->resizeSection(0, found_->width() * 2 / 5);
 }
 
 void FileForm::showDrives() {
@@ -248,24 +248,26 @@ void FileForm::searchSlice() {
     ++slicesSinceReload_;
     // The first programs show at once, later ones in batches.
     const bool firstFound = foundModel_->rowCount(QModelIndex()) == 0;
-    if (dialog_.foundRevision() != shownRevision_ &&
-        (!more || firstFound || slicesSinceReload_ >= kSlicesPerFoundListRefresh)) {
+    if (!more || firstFound || slicesSinceReload_ >= kSlicesPerFoundListRefresh) {
         slicesSinceReload_ = 0;
-        shownRevision_ = dialog_.foundRevision();
-        // Keep the operator's place in the list while it grows.
+        // Keep the operator's place in the list while it grows; a list not scrolled stays at
+        // its beginning.
         const QModelIndex top = found_->indexAt(QPoint(0, 0));
+        const auto& list = dialog_.found();
         const std::optional<FoundProgram> topEntry =
-            top.isValid() && static_cast<std::size_t>(top.row()) < dialog_.found().size()
-                ? std::optional<FoundProgram>(dialog_.found()[static_cast<std::size_t>(top.row())])
+            top.isValid() && top.row() > 0 && static_cast<std::size_t>(top.row()) < list.size()
+                ? std::optional<FoundProgram>(list[static_cast<std::size_t>(top.row())])
                 : std::nullopt;
-        foundModel_->reload();
-        if (const auto selected = dialog_.selectedFound())
-            found_->setCurrentIndex(foundModel_->index(static_cast<int>(*selected), 0));
-        if (topEntry) {
-            const auto& list = dialog_.found();
-            const auto at = std::lower_bound(list.begin(), list.end(), *topEntry, foundBefore);
-            found_->scrollTo(foundModel_->index(static_cast<int>(at - list.begin()), 0),
-                             QAbstractItemView::PositionAtTop);
+        if (dialog_.publishFound() || dialog_.foundRevision() != shownRevision_) {
+            shownRevision_ = dialog_.foundRevision();
+            foundModel_->reload();
+            if (const auto selected = dialog_.selectedFound())
+                found_->setCurrentIndex(foundModel_->index(static_cast<int>(*selected), 0));
+            if (topEntry) {
+                const auto at = std::lower_bound(list.begin(), list.end(), *topEntry, foundBefore);
+                found_->scrollTo(foundModel_->index(static_cast<int>(at - list.begin()), 0),
+                                 QAbstractItemView::PositionAtTop);
+            }
         }
     }
     if (!more) {

@@ -207,8 +207,8 @@ void Form1::connectControls() {
         {ctl::kPreviewButton, &MainWindowLogic::previewProgram}};
     for (const auto& [name, handler] : programButtons)
         if (auto* button = widgets_.as<QAbstractButton>(std::string(name)))
-            connect(button, &QAbstractButton::clicked, this, [this, handler] {
-                (logic_.*handler)();
+            connect(button, &QAbstractButton::clicked, this, [this, command = handler] {
+                (logic_.*command)();
                 sync();
             });
     presetHints_ = {widgets_.widget(ctl::kKeyHints[5]), widgets_.widget(ctl::kKeyHints[6])};

@@ -235,7 +235,12 @@ TEST_F(FileDialogTest, ClosingTheDialogStopsTheSearchAtOnce) {
     dialog->startSearch();
     EXPECT_TRUE(dialog->continueSearch());
     EXPECT_TRUE(dialog->searching());
+    // What a slice found waits until the window takes it into its list.
+    EXPECT_TRUE(dialog->found().empty());
+    EXPECT_TRUE(dialog->foundWaiting());
+    EXPECT_TRUE(dialog->publishFound());
     const std::size_t found = dialog->found().size();
+    EXPECT_TRUE(std::is_sorted(dialog->found().begin(), dialog->found().end(), foundBefore));
     dialog->close();
     EXPECT_FALSE(dialog->searching());
     EXPECT_FALSE(dialog->continueSearch());

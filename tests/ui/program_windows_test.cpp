@@ -93,7 +93,8 @@ TEST_F(FileFormTest, ChoosingAFoundProgramAndPressingOk) {
         QTest::qWaitFor([&] { return logic->searchEnded() && !form.searchRunning(); }, 20000));
     auto* found = form.findChild<QTreeView*>("LISTTEXT");
     ASSERT_EQ(found->model()->rowCount(), 1200);
-    EXPECT_TRUE(found->model()->headerData(1, Qt::Horizontal).toString().contains("1200 found"));
+    EXPECT_TRUE(found->model()->headerData(0, Qt::Horizontal).toString().contains("(1200)"));
+    EXPECT_EQ(found->indexAt(QPoint(0, 0)).row(), 0);  // the list shows its beginning
     const QModelIndex first = found->model()->index(0, 0);
     found->scrollTo(first);
     QTest::mouseClick(found->viewport(), Qt::LeftButton, {}, found->visualRect(first).center());
