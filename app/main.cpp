@@ -17,6 +17,7 @@
 #include "ui/form1.h"
 #include "ui/qt_input_state.h"
 #include "ui/qt_operator_interface.h"
+#include "ui/qt_program_windows.h"
 
 namespace {
 
@@ -66,14 +67,18 @@ int main(int argc, char** argv) {
     ui::QtInputState input;
     ui::QtOperatorInterface dialogs;
     ProcessProgramEnd programEnd;
+    ui::QtProgramWindows programWindows;
     std::vector<std::string> arguments(argv + 1, argv + argc);
 
-    ControlProgram program(PlatformServices{clock, dialogs, driver, instances, input, priority,
-                                            programEnd, folder, arguments});
+    PlatformServices services{clock,    dialogs,    driver, instances, input,
+                              priority, programEnd, folder, arguments};
+    services.programWindows = &programWindows;
+    ControlProgram program(std::move(services));
     MainWindowLogic logic(program);
     ui::Form1 window(program, logic);
     dialogs.attachMainWindow(
         &window, [&window] { return window.scaleRatio(); }, [&window] { window.sync(); });
+    programWindows.attachMainWindow(&window, [&window] { return window.scaleRatio(); });
     dialogs.keepClockServed(clock);
     application.guardWith(program.shutdown);
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/temporary_files.h"
 
@@ -30,10 +31,10 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes, int& error) {
     return true;
 }
 
-}  // namespace
-
-std::string replaceFileContents(const std::filesystem::path& path,
-                                std::span<const std::uint8_t> bytes) {
+// Writes the temporary beside `path` with `fill` (which returns an error text, empty when all
+// went well), flushes it and renames it over `path`.
+template <typename Fill>
+std::string replaceFile(const std::filesystem::path& path, Fill fill) {
     // What an earlier writer of this file left when it was killed half way goes first.
     removeStaleTemporaries(path);
     std::filesystem::path temporary;
@@ -44,14 +45,13 @@ std::string replaceFileContents(const std::filesystem::path& path,
     struct stat old {};
     mode_t mode = (::stat(path.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0644;
 
-    int error = 0;
     std::string failure;
     if (::fchmod(fd, mode) != 0) {
         failure = describe("Cannot set permissions of", temporary, errno);
-    } else if (!writeAll(fd, bytes, error)) {
-        failure = describe("Cannot write", temporary, error);
-    } else if (::fsync(fd) != 0) {
-        failure = describe("Cannot flush", temporary, errno);
+    } else {
+        failure = fill(fd, temporary);
+        if (failure.empty() && ::fsync(fd) != 0)
+            failure = describe("Cannot flush", temporary, errno);
     }
     if (::close(fd) != 0 && failure.empty()) failure = describe("Cannot close", temporary, errno);
     if (failure.empty() && ::rename(temporary.c_str(), path.c_str()) != 0)
@@ -68,6 +68,38 @@ std::string replaceFileContents(const std::filesystem::path& path,
         ::close(dir);
     }
     return {};
+}
+
+}  // namespace
+
+std::string replaceFileContents(const std::filesystem::path& path,
+                                std::span<const std::uint8_t> bytes) {
+    return replaceFile(path, [&](int fd, const std::filesystem::path& temporary) -> std::string {
+        int error = 0;
+        if (!writeAll(fd, bytes, error)) return describe("Cannot write", temporary, error);
+        return {};
+    });
+}
+
+std::string replaceFileWithCopy(const std::filesystem::path& path,
+                                const std::filesystem::path& source) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return describe("Cannot read", source, errno);
+    std::string failure =
+        replaceFile(path, [&](int fd, const std::filesystem::path& temporary) -> std::string {
+            std::vector<std::uint8_t> buffer(1 << 20);
+            for (;;) {
+                const ssize_t n = ::read(in, buffer.data(), buffer.size());
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return describe("Cannot read", source, errno);
+                if (n == 0) return {};
+                int error = 0;
+                if (!writeAll(fd, std::span(buffer.data(), static_cast<std::size_t>(n)), error))
+                    return describe("Cannot write", temporary, error);
+            }
+        });
+    ::close(in);
+    return failure;
 }
 
 std::string appendWholeOrNothing(const std::filesystem::path& path,

@@ -21,5 +21,9 @@ std::string replaceFileContents(const std::filesystem::path& path,
 // Returns what went wrong, empty on success.
 std::string appendWholeOrNothing(const std::filesystem::path& path,
                                  std::span<const std::uint8_t> bytes);
+// The same with the bytes of the file `source`, read a piece at a time (a program copied from a
+// removable medium may be larger than memory should hold at once).
+std::string replaceFileWithCopy(const std::filesystem::path& path,
+                                const std::filesystem::path& source);
 
 }  // namespace vantor

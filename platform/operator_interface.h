@@ -34,8 +34,8 @@ struct NumericEntryRequest {
 // The platform's own message box (used where the system shows a plain message box with an icon
 // rather than the operator message box).
 enum class SystemIcon { None, Information, Warning, Question, Critical };
-enum class SystemButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class SystemAnswer { Ok, Cancel, Yes, No };
+enum class SystemButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class SystemAnswer { Ok, Cancel, Yes, No, Retry };
 
 struct SystemMessageRequest {
     std::string title;
@@ -110,6 +110,11 @@ class OperatorInterface {
     // Repaint the main window from its model now, without handling any input: for a status
     // text an operation shows before a wait that must not take clicks or keys.
     virtual void repaintMainWindow() = 0;
+
+    // While an outside program runs in front (the toolpath viewer): the windows keep painting
+    // and the desktop sees them alive, but no click or key reaches them and no window timer
+    // runs its handler. Called often while the wait lasts.
+    virtual void handleEventsWithoutInput() { repaintMainWindow(); }
 };
 
 }  // namespace vantor

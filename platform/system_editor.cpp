@@ -27,10 +27,10 @@ std::vector<std::string> splitAtBlanks(const std::string& text) {
     return words;
 }
 
-// The program's full path: as given when it names a folder, else the first executable file of
-// that name in the folders of PATH. Resolved before forking, so that the child only has to call
-// execv.
-std::optional<std::string> resolveProgram(const std::string& program) {
+}  // namespace
+
+// Resolved before forking, so that the child only has to call execv.
+std::optional<std::string> findProgram(const std::string& program) {
     if (program.find('/') != std::string::npos) return program;
     const char* path = std::getenv("PATH");
     std::istringstream folders(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
@@ -40,8 +40,6 @@ std::optional<std::string> resolveProgram(const std::string& program) {
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 DesktopSystemEditor::DesktopSystemEditor() : environment_(processEnvironment) {}
 
@@ -68,7 +66,7 @@ std::vector<std::string> editorCommand(const std::optional<std::string>& visual,
 
 std::string startDetached(const std::vector<std::string>& argv) {
     if (argv.empty()) return "No program to start";
-    const std::optional<std::string> program = resolveProgram(argv[0]);
+    const std::optional<std::string> program = findProgram(argv[0]);
     if (!program) return "Cannot find the program \"" + argv[0] + "\"";
 
     std::vector<char*> args;

@@ -41,6 +41,10 @@ std::vector<std::string> editorCommand(const std::optional<std::string>& visual,
                                        const std::optional<std::string>& editor,
                                        const std::filesystem::path& file);
 
+// The full path of `program`: as given when it holds a '/', else the first executable file of
+// that name in the folders of PATH; nothing when there is none.
+std::optional<std::string> findProgram(const std::string& program);
+
 // Starts `argv` (argv[0] found on PATH unless it holds a '/') as a process of its own that
 // nobody waits for. Empty when the program started; otherwise why it could not.
 std::string startDetached(const std::vector<std::string>& argv);

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantor {
@@ -43,5 +46,26 @@ std::string plotFileText(const PlotTrace& trace, double scaleX, double scaleY);
 // Writes the plot file (program path + ".NCP") whole; returns why it failed, empty on success.
 std::string writePlotFile(const std::string& programPath, const PlotTrace& trace, double scaleX,
                           double scaleY);
+
+// A plot file read back (for the toolpath viewer): X and Y in units, oldest first.
+struct PlotPoint {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const PlotPoint&, const PlotPoint&) = default;
+};
+struct PlotFileContents {
+    std::vector<PlotPoint> actual;
+    std::vector<PlotPoint> commanded;
+};
+
+// The most points of each kind read back; a plot file holds kPlotTraceEntries of each.
+inline constexpr std::size_t kPlotReadLimit = 4 * kPlotTraceEntries;
+
+// Reads the plot file's text: "G1X..Y.." lines are actual positions until "*TARGETS", the
+// commanded ones after it (their Z suffix is passed over). Other lines are passed over.
+PlotFileContents parsePlotFileText(std::string_view text);
+
+// Reads a plot file; nothing when it cannot be read.
+std::optional<PlotFileContents> readPlotFile(const std::filesystem::path& file);
 
 }  // namespace vantor

@@ -29,6 +29,12 @@ ControlProgram::ControlProgram(PlatformServices services)
       diagnostics(motionEnvironment, chips),
       masterPassword(platform.programFolder / MasterPassword::kFileName, kRootUser),
       spindleCoolantSelectors(mainWindow, io, configStore, log, dialogs),
+      executionSeams(platform),
+      viewer(executionSeams.runner, platform.ui, platform.programFolder),
+      fileSelection(FileSelectionEnvironment{mainWindow, configStore, log, dialogs, platform.ui,
+                                             platform.clock, executionSeams.fileSystems, viewer,
+                                             platform.programWindows, platform.programFolder}),
+      notes(mainWindow, log, dialogs, platform.programWindows, platform.programFolder),
       originRecovery(*this),
       shutdown(*this) {
     if (!platform.openSerialPort)
@@ -37,6 +43,14 @@ ControlProgram::ControlProgram(PlatformServices services)
         };
     connectEvents();
 }
+
+ExecutionSeams::ExecutionSeams(const PlatformServices& services)
+    : ownRunner_(services.programRunner ? nullptr : std::make_unique<PosixProgramRunner>()),
+      ownFileSystems_(services.fileSystems ? nullptr : std::make_unique<MountInfoFileSystems>()),
+      ownEditor_(services.editor ? nullptr : std::make_unique<DesktopSystemEditor>()),
+      runner(services.programRunner ? *services.programRunner : *ownRunner_),
+      fileSystems(services.fileSystems ? *services.fileSystems : *ownFileSystems_),
+      editor(services.editor ? *services.editor : *ownEditor_) {}
 
 // What the machine's subsystems report comes to the main window.
 void ControlProgram::connectEvents() {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "core/main_window_model.h"
 #include "core/operator_dialogs.h"
 #include "core/run_state.h"
+#include "execution/file_selection.h"
+#include "execution/operator_notes.h"
+#include "execution/program_windows.h"
+#include "execution/toolpath_viewer.h"
 #include "motion/axis_motion.h"
 #include "motion/controller_board.h"
 #include "motion/machine_coordinates.h"
@@ -20,13 +25,16 @@
 #include "motion/motion_environment.h"
 #include "platform/clock.h"
 #include "platform/driver_library.h"
+#include "platform/file_systems.h"
 #include "platform/input_state.h"
 #include "platform/instance_lock.h"
 #include "platform/master_password.h"
 #include "platform/operator_interface.h"
 #include "platform/process_priority.h"
 #include "platform/program_end.h"
+#include "platform/program_runner.h"
 #include "platform/serial_port.h"
+#include "platform/system_editor.h"
 #include "scan/scan_settings.h"
 #include "serial/serial_links.h"
 #include "setup/diagnostics_page.h"
@@ -53,6 +61,29 @@ struct PlatformServices {
     // Opens COM ports by number. Left empty, the program opens the PC's ports (COM<n> in the
     // program folder, else /dev/ttyS<n-1>); tests connect their simulated devices here.
     SerialPortOpener openSerialPort;
+    // Program execution's seams; left empty, the program uses the real ones (the mount table,
+    // fork and exec, the desktop's editor). The file and notes dialogs need windows: a program
+    // without them (the batch tests) shows neither.
+    ProgramRunner* programRunner = nullptr;
+    FileSystemTable* fileSystems = nullptr;
+    SystemEditor* editor = nullptr;
+    ProgramWindows* programWindows = nullptr;
+};
+
+// Program execution's seams as the platform gave them, or the real ones.
+class ExecutionSeams {
+  public:
+    explicit ExecutionSeams(const PlatformServices& services);
+
+  private:
+    std::unique_ptr<ProgramRunner> ownRunner_;
+    std::unique_ptr<FileSystemTable> ownFileSystems_;
+    std::unique_ptr<SystemEditor> ownEditor_;
+
+  public:
+    ProgramRunner& runner;
+    FileSystemTable& fileSystems;
+    SystemEditor& editor;
 };
 
 // State of the application shell itself.
@@ -118,6 +149,11 @@ class ControlProgram {
     // The main window's own controls.
     SpindleCoolantSelectors spindleCoolantSelectors;
 
+    // Program execution: choosing, previewing and annotating part programs.
+    ExecutionSeams executionSeams;
+    ToolpathViewer viewer;
+    FileSelection fileSelection;
+    OperatorNotes notes;
     // The end of the program: "recover.dat" at exit and at the next start, the exit sequence.
     OriginRecovery originRecovery;
     Shutdown shutdown;

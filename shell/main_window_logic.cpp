@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <filesystem>
 
 #include "core/number_format.h"
 #include "setup/setup_dialog.h"
@@ -150,10 +151,38 @@ void MainWindowLogic::onKeyDown(const KeyPress& k) {
             if (k.letter == 'X' && k.alt) p_.shell.closeRequested = true;
             // U opens the setup dialog; a stored password guards it as it guards the button.
             if (k.letter == 'U' && !k.alt && !k.ctrl) openSetupBehindPassword();
+            if (k.letter == 'F' && !k.alt) fileopen();
+            if (k.letter == 'V' && !k.alt) previewProgram();
             return;
         default:
             return;  // everything else is swallowed
     }
+}
+
+void MainWindowLogic::fileopen() {
+    p_.dialogs.refocusMainWindow();
+    // The run-time estimate of the chosen program belongs here once the run controls are built.
+    p_.fileSelection.chooseProgram();
+    applyConfigToMainWindow();
+}
+
+void MainWindowLogic::editProgram() {
+    const std::string path = p_.mainWindow[ctl::kProgramTitle].tag;
+    p_.log.logEvent("edit " + path);
+    std::error_code error;
+    if (!path.empty() && std::filesystem::is_regular_file(path, error)) {
+        const std::string failure = p_.executionSeams.editor.openFile(path);
+        if (!failure.empty())
+            p_.dialogs.showOperatorMessage("The editor could not be started:\r\n" + failure,
+                                           MessageLevel::Notice);
+    }
+    p_.dialogs.refocusMainWindow();
+    applyConfigToMainWindow();
+    p_.log.logEvent("edit finished " + path);
+}
+
+void MainWindowLogic::previewProgram() {
+    p_.fileSelection.previewProgram();
 }
 
 void MainWindowLogic::onPresetHintDoubleClick(int functionKey) {

@@ -92,6 +92,14 @@ class MainWindowLogic {
     // after OK, the program's end after a restart change or the unit switch.
     void setupwindow();
 
+    // The F key and the side bar's "&File": choose the part program in the file dialog, then
+    // bring the window in step with the configuration again.
+    void fileopen();
+    // "&Edit": the program in the operator's editor, between the two log lines.
+    void editProgram();
+    // "Pre&view" and the V key: the program in the toolpath viewer, waited for.
+    void previewProgram();
+
     // Timers.
     void positionTimerTick();
     void firstCheckTick();

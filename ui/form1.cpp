@@ -206,6 +206,17 @@ void Form1::connectControls() {
             logic_.onSetupButton();
             sync();
         });
+    // The program's file, editor and toolpath viewer.
+    const std::pair<std::string_view, void (MainWindowLogic::*)()> programButtons[] = {
+        {ctl::kFileButton, &MainWindowLogic::fileopen},
+        {ctl::kEditButton, &MainWindowLogic::editProgram},
+        {ctl::kPreviewButton, &MainWindowLogic::previewProgram}};
+    for (const auto& [name, handler] : programButtons)
+        if (auto* button = widgets_.as<QAbstractButton>(std::string(name)))
+            connect(button, &QAbstractButton::clicked, this, [this, command = handler] {
+                (logic_.*command)();
+                sync();
+            });
     presetHints_ = {widgets_.widget(ctl::kKeyHints[5]), widgets_.widget(ctl::kKeyHints[6])};
     closeMark_ = widgets_.widget(std::string(ctl::kCloseMark));
 }

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
@@ -19,6 +20,47 @@
 namespace vantor::ui {
 
 namespace {
+
+// While an outside program runs in front: every window of the program paints and answers the
+// desktop, but clicks, keys and closing are dropped (not kept for later), and the main window's
+// timers do not run their handlers.
+class InputBlocker final : public QObject {
+  public:
+    explicit InputBlocker(QWidget* mainWindow) : mainWindow_(mainWindow) {
+        qApp->installEventFilter(this);
+    }
+    ~InputBlocker() override { qApp->removeEventFilter(this); }
+    InputBlocker(const InputBlocker&) = delete;
+    InputBlocker& operator=(const InputBlocker&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::Close:
+                return true;
+            case QEvent::Timer:
+                return mainWindow_ != nullptr && watched->parent() == mainWindow_;
+            default:
+                return false;
+        }
+    }
+
+  private:
+    QPointer<QWidget> mainWindow_;
+};
+
 // Often enough for the card to answer its control socket and serial terminals promptly.
 constexpr int kClockServiceIntervalMs = 20;
 
@@ -125,6 +167,10 @@ SystemAnswer QtOperatorInterface::systemMessageBox(const SystemMessageRequest& r
                        {SystemAnswer::No, QMessageBox::No},
                        {SystemAnswer::Cancel, QMessageBox::Cancel}};
             break;
+        case SystemButtons::RetryCancel:
+            choices = {{SystemAnswer::Retry, QMessageBox::Retry},
+                       {SystemAnswer::Cancel, QMessageBox::Cancel}};
+            break;
     }
     QMessageBox::StandardButtons buttons;
     for (const Choice& c : choices)
@@ -187,6 +233,12 @@ void QtOperatorInterface::handlePendingEvents() {
     ++handlingDepth_;
     QCoreApplication::processEvents();
     --handlingDepth_;
+}
+
+void QtOperatorInterface::handleEventsWithoutInput() {
+    if (sync_) sync_();
+    InputBlocker blocker(mainWindow_);
+    QCoreApplication::processEvents();
 }
 
 void QtOperatorInterface::repaintMainWindow() {

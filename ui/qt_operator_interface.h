@@ -42,6 +42,7 @@ class QtOperatorInterface final : public OperatorInterface {
     void handlePendingEvents() override;
     bool handlingPendingEvents() const override { return handlingDepth_ > 0; }
     void repaintMainWindow() override;
+    void handleEventsWithoutInput() override;
 
   private:
     QPointer<QWidget> mainWindow_;

@@ -9,12 +9,16 @@
 #include "shell/main_window_logic.h"
 #include "sim/simulated_driver_library.h"
 #include "testing/fake_driver_library.h"
+#include "testing/fake_file_systems.h"
 #include "testing/fake_instance_registry.h"
 #include "testing/recording_process_priority.h"
+#include "testing/recording_program_runner.h"
 #include "testing/scripted_input_state.h"
 #include "testing/scripted_operator.h"
 #include "testing/throwing_program_end.h"
+#include "testing/system_editor_recorder.h"
 #include "testing/virtual_clock.h"
+#include "tests/support/scripted_program_windows.h"
 #include "tests/support/simulated_driver.h"
 #include "tests/support/temp_folder.h"
 
@@ -36,6 +40,11 @@ class ProgramFixture : public ::testing::Test {
     RecordingProcessPriority priority;
     ThrowingProgramEnd programEnd;
     std::vector<std::string> arguments;
+    // Program execution's seams: nothing is started, no mount table read, no editor opened.
+    RecordingProgramRunner runner;
+    FakeFileSystems fileSystems;
+    RecordingSystemEditor editor;
+    ScriptedProgramWindows programWindows;
     std::unique_ptr<ControlProgram> program;
     std::unique_ptr<MainWindowLogic> window;
 
@@ -45,8 +54,13 @@ class ProgramFixture : public ::testing::Test {
     // Builds the program; call after setting the arguments and files the test wants.
     ControlProgram& make() {
         DriverLibrary& driver = useFakeCard ? static_cast<DriverLibrary&>(card) : sim;
-        program = std::make_unique<ControlProgram>(PlatformServices{
-            clock(), op, driver, instances, input, priority, programEnd, folder.path(), arguments});
+        PlatformServices services{clock(), op,         driver,        instances, input,
+                                  priority, programEnd, folder.path(), arguments};
+        services.programRunner = &runner;
+        services.fileSystems = &fileSystems;
+        services.editor = &editor;
+        services.programWindows = &programWindows;
+        program = std::make_unique<ControlProgram>(std::move(services));
         window = std::make_unique<MainWindowLogic>(*program);
         return *program;
     }

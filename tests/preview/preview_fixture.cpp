@@ -1,0 +1,56 @@
+#include "tests/preview/preview_fixture.h"
+
+#include "config/config_store.h"
+#include "run/ziridiv_config.h"
+#include "testing/scripted_operator.h"
+#include "testing/virtual_clock.h"
+
+namespace vantor::test {
+
+const char* const kShowcaseProgram =
+    "(bracket with a pocket and a helix)\n"
+    "G20 G90 G17 G64\n"
+    "G0 X0 Y0 Z0.5\n"
+    "M3 S12000\n"
+    "G1 Z-0.1 F20\n"
+    "G1 X2 F40\n"
+    "G2 X2 Y2 I0 J1\n"
+    "G1 X0\n"
+    "G3 X0 Y0 R1\n"
+    "G0 Z0.5\n"
+    "G0 X3 Y1\n"
+    "G1 Z0 F20\n"
+    "G2 X3 Y1 Z-0.3 I0.5 J0 F30\n"
+    "G1 X3.2\n"
+    "G4 P1.5\n"
+    "G0 Z0.5\n"
+    "G18\n"
+    "G0 X0 Y3 Z0\n"
+    "G2 X1 Z0 I0.5 K0 F30\n"
+    "G0 Z0.5\n"
+    "M5\n"
+    "M30\n";
+
+PreviewFolder::PreviewFolder(bool swapXY) {
+    VirtualClock clock;
+    ScriptedOperator quiet(clock);
+    ConfigStore store(folder.path(), quiet);
+    store.applyMachinePreset(2);
+    store.config.swapXY = swapXY;
+    store.saveConfig();
+    config = store.config;
+    [[maybe_unused]] const std::string failure = writeZiridivConfig(folder.path(), config);
+}
+
+std::filesystem::path PreviewFolder::writeProgram(const std::string& name,
+                                                  const std::string& text) const {
+    const std::filesystem::path path = folder / name;
+    writeText(path, text);
+    return path;
+}
+
+MachineSettings PreviewFolder::settings() const {
+    return parseMachineSettings(ziridivConfigText(config));
+}
+
+}  // namespace vantor::test

@@ -1,0 +1,108 @@
+// The viewer's window on Qt's offscreen platform, grabbed to build/screenshots for a person to
+// look at: a program with rapids, lines, arcs and a helix, alone and with a run's plot.
+#include "preview/preview_window.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+
+#include "preview/preview_document.h"
+#include "run/plot_file.h"
+#include "tests/preview/preview_fixture.h"
+
+namespace vantor::preview {
+namespace {
+
+using test::kShowcaseProgram;
+using test::PreviewFolder;
+
+void grab(QWidget& w, const QString& name) {
+    QDir().mkpath(VANTOR_SCREENSHOT_DIR);
+    ASSERT_TRUE(w.grab().save(QString(VANTOR_SCREENSHOT_DIR) + "/" + name));
+}
+
+// The run's trace: the program's feed motion a tick at a time (0.004 in, 144 in/min) as the
+// chips count it from a work origin at (2, 1), the actual position lagging more where the path
+// turns tightly (the helix).
+void writeRunPlot(const std::filesystem::path& program, const Toolpath& path,
+                  const MachineSettings& s) {
+    PlotTrace trace;
+    const double scale = s.programAxisScale[0];
+    auto record = [&](const Point3& p) {
+        const double lag = p[0] > 2.9 ? 0.004 : 0.0005;
+        auto counts = [&](double v, double origin) {
+            return static_cast<std::int32_t>(std::lround((v + origin) * scale));
+        };
+        trace.record(
+            {counts(p[0], 2), counts(p[1], 1), counts(p[0] - lag, 2), counts(p[1] + lag, 1)});
+    };
+    for (const Polyline& line : path.polylines) {
+        if (line.kind != MoveKind::Feed) continue;
+        for (std::uint32_t i = line.first + 1; i < line.first + line.count; ++i) {
+            const Point3& a = path.points[i - 1];
+            const Point3& b = path.points[i];
+            const int ticks = std::max(
+                1, static_cast<int>(std::ceil(std::hypot(b[0] - a[0], b[1] - a[1]) / 0.004)));
+            for (int t = 0; t < ticks; ++t) {
+                const float f = static_cast<float>(t) / static_cast<float>(ticks);
+                record({a[0] + f * (b[0] - a[0]), a[1] + f * (b[1] - a[1]), 0});
+            }
+        }
+        record(path.points[line.first + line.count - 1]);
+    }
+    ASSERT_TRUE(writePlotFile(program.string(), trace, scale, s.programAxisScale[1]).empty());
+}
+
+TEST(PreviewWindow, ShowsTheToolpathItsFactsAndTheViews) {
+    PreviewFolder machine;
+    const auto program = machine.writeProgram("showcase.nc", kShowcaseProgram);
+    PreviewDocument document = loadDocument(program, machine.folder.path());
+    PreviewWindow window;
+    window.resize(1100, 720);
+    window.showDocument(document);
+    window.show();
+    const std::atomic<bool> cancel = false;
+    window.showRunTime(estimateRunTime(program, document.settings.machine, cancel));
+    EXPECT_EQ(window.windowTitle(), "Preview - showcase.nc");
+    const QString facts = window.findChild<QLabel*>("facts")->text();
+    EXPECT_TRUE(facts.contains("Run time: ")) << facts.toStdString();
+    EXPECT_TRUE(facts.contains("Z: -0.5000 to 0.5000")) << facts.toStdString();
+    grab(window, "preview-iso.png");
+    EXPECT_GT(window.view()->lastFrameLines(), 100u);
+    QTest::mouseClick(window.findChild<QPushButton*>("topButton"), Qt::LeftButton);
+    grab(window, "preview-top.png");
+    QTest::mouseClick(window.findChild<QPushButton*>("frontButton"), Qt::LeftButton);
+    grab(window, "preview-front.png");
+}
+
+TEST(PreviewWindow, OverlaysTheRunsPlotWithTheFollowingErrorColoured) {
+    PreviewFolder machine;
+    const auto program = machine.writeProgram("showcase.nc", kShowcaseProgram);
+    writeRunPlot(program, readToolpath(program, machine.settings()), machine.settings());
+    PreviewDocument document = loadDocument(program, machine.folder.path());
+    ASSERT_TRUE(document.hasPlot);
+    EXPECT_TRUE(document.plot.aligned) << document.plot.note;
+    EXPECT_NEAR(document.plot.maxError, 0.004 * std::sqrt(2.0), 2e-4);
+    PreviewWindow window;
+    window.resize(1100, 720);
+    window.showDocument(document);
+    window.show();
+    const std::atomic<bool> cancel = false;
+    window.showRunTime(estimateRunTime(program, document.settings.machine, cancel));
+    const QString facts = window.findChild<QLabel*>("facts")->text();
+    EXPECT_TRUE(facts.contains("Following error: largest 0.005")) << facts.toStdString();
+    window.view()->showPreset(ViewPreset::Top);
+    grab(window, "preview-plot-top.png");
+    // Zoomed onto the helix, where the actual path falls behind.
+    Camera& camera = window.view()->camera();
+    camera.centre = {3.5f, 1, 0};
+    camera.scale *= 4;
+    window.view()->update();
+    grab(window, "preview-plot-helix.png");
+}
+
+}  // namespace
+}  // namespace vantor::preview
