@@ -162,10 +162,13 @@ void AxisMotion::reportControllerError() {
         bool& flag;
         ~Done() { flag = false; }
     } done{reporting_};
-    io_.engageBrake();
-    io_.controlOutputsOff();
-    stopAllAxes(true);
+    // Read the chips, switches and power first: clearing the outputs drops the amplifier enable,
+    // and the report must say what stopped the machine, not what the report itself did. Stop the
+    // axes while the amplifiers still hold them, then clear the outputs.
     const std::string report = controllerErrorReport();
+    io_.engageBrake();
+    stopAllAxes(true);
+    io_.controlOutputsOff();
     env_.log.logErrorBlock(report);
     const MessageAnswer answer =
         env_.dialogs.showOperatorMessage(report + "\r\nRe-enable the controller?",

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "config/config_plausibility.h"
+#include "config/config_store.h"
 #include "config/machine_presets.h"
 #include "core/number_format.h"
 #include "setup/production_report.h"
@@ -74,10 +76,6 @@ void SetupDialog::load(double mainScaleWidth, double mainScaleHeight) {
 
     for (std::string_view name : kNotYetConnected)
         control(name).enabled = false;
-    ControlState& list = control(kPageList);
-    list.items[kNotesRow].enabled = false;
-    ++list.itemsRevision;
-
     resize(mainScaleWidth * kSetupShareOfMainWindow, mainScaleHeight * kSetupShareOfMainWindow);
     showPage(0);
     model_.timer(kDiagnosticsTimer).enabled = true;
@@ -145,6 +143,11 @@ void SetupDialog::chooseRow(int row) {
     if (row < 0 || row >= static_cast<int>(kSetupPageRows.size())) return;
     const ControlState& list = control(kPageList);
     if (!list.items[static_cast<std::size_t>(row)].enabled) return;
+    if (row == kNotesRow) {
+        // The notes of the chosen program, in their own dialog over this one.
+        s_.notes.openNotes();
+        return;
+    }
     const int page = kSetupPageRows[static_cast<std::size_t>(row)].index;
     if (page < 0) return;
     showPage(page);
@@ -394,6 +397,7 @@ void SetupDialog::ok() {
 
     // 2 and 4: every field but those that wait for the restart.
     MachineConfig& c = config();
+    const MachineConfig before = c;
     TakeContext context;
     context.minRpmBefore = c.spindle.minRpm;
     for (std::size_t axis = 0; axis < kAxisEntries; ++axis)
@@ -428,6 +432,7 @@ void SetupDialog::ok() {
             const bool toolchangerPresent = c.toolchangerPresent;
             for (const FieldBinding& b : configBindings())
                 if (b.restartOnly) takeField(b, control(b.control), c, context);
+            if (refusedAsImplausible(before)) return;
             s_.configStore.saveConfig();
             // Until it ends, the program goes on with the hardware it started with.
             c.baseAddress = baseAddress;
@@ -439,9 +444,22 @@ void SetupDialog::ok() {
     }
 
     // 7
+    if (refusedAsImplausible(before)) return;
     s_.configStore.saveConfig();
     s_.configStore.loadConfig();
     close(SetupOutcome::Applied);
+}
+
+bool SetupDialog::refusedAsImplausible(const MachineConfig& before) {
+    // The next start refuses a record no machine can have; never save one. The fields go back
+    // to what they were and the dialog stays open on the operator's entries.
+    MachineConfig loaded = config();
+    applyLoadFixups(loaded);
+    const std::vector<ImplausibleValue> found = findImplausibleValues(loaded);
+    if (found.empty()) return false;
+    config() = before;
+    warn(std::string(kImplausibleSetting) + found.front().describe(), SystemIcon::Warning);
+    return true;
 }
 
 void SetupDialog::cancel() {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include "execution/operator_notes.h"
 
 #include "config/config_store.h"
 #include "core/event_log.h"
@@ -28,6 +29,7 @@ struct SetupServices {
     DiagnosticsPage& diagnostics;
     SerialLinks& serial;
     SpindleCoolantState& spindle;  // the remembered spindle speed
+    OperatorNotes& notes;          // the page list's "Notes" row opens them
 };
 
 // How the dialog ended; the main window acts on it.
@@ -76,6 +78,9 @@ class SetupDialog final : public ModalWindow {
     static constexpr const char* kRestartQuestion =
         "The program must exit for some of the changes to take effect.";
     static constexpr const char* kPasswordMismatch = "Passwords do not match.  Using old password";
+    // Followed by the field, its value and what it must be.
+    static constexpr const char* kImplausibleSetting =
+        "The settings were not stored: no machine can have ";
     static constexpr const char* kTouchpadWarning =
         "You MUST exit the software before using or testing the touchpad!";
     static constexpr const char* kInvalidDate = "Invalid date";
@@ -99,6 +104,9 @@ class SetupDialog final : public ModalWindow {
     void cancel();
     void close(SetupOutcome outcome);
     void warn(const std::string& text, SystemIcon icon);
+    // True (and the configuration as it was) when the taken fields make a record the next start
+    // would refuse.
+    bool refusedAsImplausible(const MachineConfig& before);
 
     SetupServices s_;
     SetupWindowModel model_;

@@ -96,4 +96,9 @@ AppIdentity builtIdentity() {
     return identity;
 }
 
+SetupServices ControlProgram::setupServices() {
+    return SetupServices{configStore,    scanSettings, log,         dialogs,           platform.ui,
+                         platform.clock, diagnostics,  serialLinks, io.spindleCoolant, notes};
+}
+
 }  // namespace vantor

@@ -38,6 +38,7 @@
 #include "scan/scan_settings.h"
 #include "serial/serial_links.h"
 #include "setup/diagnostics_page.h"
+#include "setup/setup_dialog.h"
 #include "shell/command_line.h"
 #include "shell/origin_recovery.h"
 #include "shell/shutdown.h"
@@ -159,6 +160,8 @@ class ControlProgram {
     Shutdown shutdown;
 
     MachineConfig& config() { return configStore.config; }
+    // What the setup dialog's pages work with.
+    SetupServices setupServices();
     const std::filesystem::path& programFolder() const { return platform.programFolder; }
 
   private:

@@ -1,8 +1,8 @@
 #include "shell/main_window_logic.h"
 
 #include <algorithm>
-#include <utility>
 #include <filesystem>
+#include <utility>
 
 #include "core/number_format.h"
 #include "setup/setup_dialog.h"
@@ -228,9 +228,7 @@ void MainWindowLogic::openSetupBehindPassword() {
 void MainWindowLogic::setupwindow() {
     p_.dialogs.refocusMainWindow();
     p_.mainWindow.busyPointer = true;
-    SetupDialog dialog(SetupServices{p_.configStore, p_.scanSettings, p_.log, p_.dialogs,
-                                     p_.platform.ui, p_.platform.clock, p_.diagnostics,
-                                     p_.serialLinks, p_.io.spindleCoolant});
+    SetupDialog dialog(p_.setupServices());
     dialog.load(p_.mainWindow.scaleWidth(), p_.mainWindow.scaleHeight());
     dialog.activate();
     p_.mainWindow.busyPointer = false;

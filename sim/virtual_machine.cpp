@@ -62,7 +62,13 @@ void VirtualMachine::setControllerPower(bool on, SimTime now) {
 
 void VirtualMachine::setEnableOutputs(bool momentary, bool constant) {
     const bool anyFault = std::find(ampFault_.begin(), ampFault_.end(), true) != ampFault_.end();
-    if (momentary && constant && powered_ && !anyFault) enableLatched_ = true;
+    // The contactor holds itself only through the constant enable: a card that clears it (an
+    // error report, the exit, a program that died) drops the amplifiers.
+    if (!constant) {
+        enableLatched_ = false;
+    } else if (momentary && powered_ && !anyFault) {
+        enableLatched_ = true;
+    }
 }
 
 void VirtualMachine::setSpindleRunning(Driver driver, bool on, SimTime now) {

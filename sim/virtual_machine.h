@@ -47,11 +47,9 @@ class VirtualMachine {
     // The controller's main power: off is a power loss (amplifiers, brake, spindle, lock drop out).
     void setControllerPower(bool on, SimTime now);
     // The enable outputs. A pulse on `momentary` (with `constant` set) pulls in the controller's
-    // enable contactor, which then holds itself until the power drops or an amplifier faults.
-    // Clearing the outputs afterwards (as a fault report and the shutdown do) leaves the
-    // amplifiers enabled and the axes holding position: the program relies on that when it
-    // stops the axes after clearing the outputs, and when it keeps them holding with the
-    // enable outputs off.
+    // enable contactor, which then holds itself while `constant` stays set, until the power
+    // drops or an amplifier faults. Clearing `constant` (as a fault report and the shutdown do)
+    // drops the amplifiers: the axes lose torque, and only the brake holds a vertical axis.
     void setEnableOutputs(bool momentary, bool constant);
     // The enable contactor drops out (the card's watchdog cut the enable).
     void dropEnable() { enableLatched_ = false; }

@@ -134,6 +134,9 @@ class SetupRoundTrip : public test::SetupFixture {
     // The record before the dialog: a "KR Series" machine whose fields differ from what the
     // test types, so that each check can fail.
     static void prepare(MachineConfig& c, const FieldBinding& b) {
+        // Ports a serial device switched on by its box can use.
+        c.toolchangerComPort = 1;
+        c.ioControllerComPort = 2;
         switch (b.conversion) {
             case Conversion::Option:
             case Conversion::ExclusiveCheck:
@@ -222,7 +225,9 @@ TEST_F(SetupRoundTrip, EachControlSetAndConfirmedComesBackFromTheFile) {
         program->configStore.loadConfig();
         const MachineConfig before = program->config();
         open();
-        const double sample = 10 + (row++ % 80);  // fits every box, COM ports included
+        // Fits every box, COM ports included; a field of a few modes gets one of them.
+        const double sample = b.field == "remoteBoxMode" ? 3 : 10 + (row % 80);
+        ++row;
         const double expected = operate(b, before, sample);
         // A field that waits for the restart is only taken when the operator agrees to end.
         if (b.restartOnly && !dialog->mustRestart())
@@ -250,6 +255,28 @@ TEST_F(SetupRoundTrip, EachControlSetAndConfirmedComesBackFromTheFile) {
                 ref);
         }
     }
+}
+
+// A record the next start would refuse is never saved: the operator is told which field, and the
+// dialog stays open with the file as it was.
+TEST_F(SetupRoundTrip, AValueNoMachineCanHaveIsNotStored) {
+    writeConfig();
+    make();
+    program->configStore.loadConfig();
+    const std::string fileBefore = test::readText(folder / "default.cfg");
+    open();
+    dialog->type("RemoteBoxMode", "83");
+    dialog->click(setupctl::kOkButton);
+    EXPECT_FALSE(dialog->closed());
+    ASSERT_FALSE(systemMessages().empty());
+    EXPECT_EQ(systemMessages().back(), std::string(SetupDialog::kImplausibleSetting) +
+                                           "remoteBoxMode = 83 (must be 0, 1, 2, 3 or 4)");
+    EXPECT_EQ(test::readText(folder / "default.cfg"), fileBefore);
+    EXPECT_NE(program->config().remoteBoxMode, 83);
+    dialog->type("RemoteBoxMode", "2");
+    dialog->click(setupctl::kOkButton);
+    EXPECT_TRUE(dialog->closed());
+    EXPECT_EQ(storedRecord().remoteBoxMode, 2);
 }
 
 }  // namespace

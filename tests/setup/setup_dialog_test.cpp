@@ -4,6 +4,7 @@
 
 #include "config/unit_conversion.h"
 #include "core/number_format.h"
+#include "execution/current_program.h"
 #include "tests/serial/serial_fixture.h"
 #include "tests/setup/setup_fixture.h"
 
@@ -23,7 +24,7 @@ class SetupDialogTest : public test::SetupFixture {
     }
 };
 
-TEST_F(SetupDialogTest, PagesAreChosenFromTheListAndTheNotesRowWaitsForItsDialog) {
+TEST_F(SetupDialogTest, PagesAreChosenFromTheListAndTheNotesRowOpensTheProgramsNotes) {
     writeConfig();
     loaded();
     SetupDialog& d = open();
@@ -41,9 +42,15 @@ TEST_F(SetupDialogTest, PagesAreChosenFromTheListAndTheNotesRowWaitsForItsDialog
         }
     }
     const int before = d.currentPage();
+    EXPECT_TRUE(control(kPageList).items[kNotesRow].enabled);
     d.chooseRow(kNotesRow);
-    EXPECT_EQ(d.currentPage(), before);
-    EXPECT_FALSE(control(kPageList).items[kNotesRow].enabled);
+    EXPECT_EQ(programWindows.notesShown, 0) << "no program chosen: no notes to open";
+    const std::filesystem::path part = folder / "bracket.nc";
+    test::writeText(part, "G0 X1\r\n");
+    setCurrentProgram(program->mainWindow, part.string());
+    d.chooseRow(kNotesRow);
+    EXPECT_EQ(programWindows.notesShown, 1);
+    EXPECT_EQ(d.currentPage(), before) << "the notes open in their own dialog";
     // Operations that other parts of the program provide are not live yet.
     for (std::string_view name : {kOffsetStore, kOffsetUse, kSoftLimitUseCurrent, kSoftLimitRelease,
                                   kChuckButton, kCarouselButton})
@@ -347,9 +354,7 @@ class SetupSerialTest : public test::SerialFixture {};
 
 TEST_F(SetupSerialTest, TestButtonsSendTheirCommandsToTheToolchanger) {
     ControlProgram& p = withLinksUp();
-    SetupDialog d(SetupServices{p.configStore, p.scanSettings, p.log, p.dialogs, p.platform.ui,
-                                p.platform.clock, p.diagnostics, p.serialLinks,
-                                p.io.spindleCoolant});
+    SetupDialog d(p.setupServices());
     d.load(kMainDesignWidth, kMainDesignHeight);
     d.activate();
     EXPECT_TRUE(d.window()[kSerialTestFrame].visible);

@@ -177,7 +177,7 @@ TEST(Door, ClosedAndLockedFollowTheShieldAndTheSolenoid) {
     EXPECT_TRUE(bit(card->readRegister(reg::kControl), reg::kDoorNotLocked)) << "open: no lock";
 }
 
-TEST(Power, EnablePulsePullsInTheContactorUntilPowerOrAFaultDrops) {
+TEST(Power, EnablePulsePullsInTheContactorWhileTheConstantOutputHoldsIt) {
     auto card = test::makeCard();
     VirtualMachine& m = card->machine();
     const auto disabled = [&] {
@@ -190,10 +190,16 @@ TEST(Power, EnablePulsePullsInTheContactorUntilPowerOrAFaultDrops) {
     EXPECT_FALSE(disabled());
     EXPECT_TRUE(m.axisHasTorque(0));
 
-    // Clearing the outputs (as a fault report does before it stops the axes) leaves the
-    // contactor in: the axes keep holding and the power input still reads enabled.
+    // The constant output holds it in whatever else is switched; clearing it (a fault report,
+    // the exit) drops it, and only a new pulse brings it back.
+    card->writeRegister(reg::kControl, reg::kEnableConstant | reg::kSpindle);
+    EXPECT_FALSE(disabled());
     card->writeRegister(reg::kControl, 0);
-    EXPECT_TRUE(m.axisHasTorque(0));
+    EXPECT_FALSE(m.axisHasTorque(0));
+    EXPECT_TRUE(disabled());
+    card->writeRegister(reg::kControl, reg::kEnableConstant);
+    EXPECT_TRUE(disabled()) << "it needs a new pulse";
+    test::enableAmplifiers(*card);
     EXPECT_FALSE(disabled());
 
     m.setControllerPower(false, card->now());

@@ -51,9 +51,7 @@ class SetupFormTest : public test::ProgramFixture {
     ui::SetupFormNew& shown() {
         ControlProgram& p = make();
         runStartup(p, *window);
-        dialog = std::make_unique<SetupDialog>(
-            SetupServices{p.configStore, p.scanSettings, p.log, p.dialogs, p.platform.ui,
-                          p.platform.clock, p.diagnostics, p.serialLinks, p.io.spindleCoolant});
+        dialog = std::make_unique<SetupDialog>(p.setupServices());
         dialog->load(kMainDesignWidth, kMainDesignHeight);
         dialog->activate();
         form = std::make_unique<ui::SetupFormNew>(*dialog, nullptr);
@@ -77,9 +75,8 @@ TEST_F(SetupFormTest, ControlsReachTheLogicAndTheModelReachesThem) {
 
     auto& list = child<QListView>(f, kPageList);
     EXPECT_EQ(rowCount(f, kPageList), static_cast<int>(kSetupPageRows.size()));
-    EXPECT_FALSE(
-        list.model()->flags(list.model()->index(kNotesRow, 0)).testFlag(Qt::ItemIsEnabled));
-    chooseRow(f, kPageList, kNotesRow);  // not live: the page stays
+    EXPECT_TRUE(list.model()->flags(list.model()->index(kNotesRow, 0)).testFlag(Qt::ItemIsEnabled));
+    chooseRow(f, kPageList, kNotesRow);  // the notes open in a dialog of their own
     EXPECT_EQ(dialog->currentPage(), 0);
     chooseRow(f, kPageList, 5);
     EXPECT_EQ(dialog->currentPage(), 5);
@@ -156,9 +153,7 @@ TEST_F(SetupFormTest, TheOperatorInterfaceRunsTheWindowAndAsksPasswordsMasked) {
     ControlProgram& p = make();
     runStartup(p, *window);
     ui::QtOperatorInterface qt;
-    SetupDialog d(SetupServices{p.configStore, p.scanSettings, p.log, p.dialogs, p.platform.ui,
-                                p.platform.clock, p.diagnostics, p.serialLinks,
-                                p.io.spindleCoolant});
+    SetupDialog d(p.setupServices());
     d.load(kMainDesignWidth, kMainDesignHeight);
     QTimer::singleShot(50, [] {
         auto* shownForm = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -191,6 +186,11 @@ TEST_F(SetupFormTest, TheMainWindowsSetupButtonOpensTheDialog) {
     runStartup(p, *window);
     ui::Form1 main(p, *window);
     main.show();
+    // The side bar is live once the first check after the start has run.
+    for (int tick = 0; tick < 11; ++tick)
+        window->firstCheckTick();
+    main.sync();
+    ASSERT_TRUE(child(main, ctl::kSetupButton).isEnabled());
     QTest::mousePress(&child(main, ctl::kSetupButton), Qt::LeftButton);
     EXPECT_EQ(op.textsOf(ScriptedOperator::DialogKind::ModalWindow).size(), 1u);
 }
