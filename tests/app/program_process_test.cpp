@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -218,7 +217,8 @@ TEST_F(ProgramProcess, AfterAKillTheCardsNextStartFindsItsOutputsOff) {
 }
 
 // A short program through the real program, preprocessor library and simulated card in real
-// time, as the batch "part.nc /preprocess /run /exit" drives it.
+// time, as the batch "part.nc /preprocess /run /exit" drives it. (The plot file is checked on
+// the same libraries in virtual time: execution_tests.)
 TEST_F(ProgramProcess, PreprocessesAndRunsAProgramFromTheCommandLine) {
     fs::copy_file(VANTOR_PREPROCESSOR_LIBRARY_FILE, folder / "libvantorcm1.so");
     {
@@ -226,7 +226,8 @@ TEST_F(ProgramProcess, PreprocessesAndRunsAProgramFromTheCommandLine) {
         ScriptedOperator quiet(clock);
         ConfigStore store(folder.path(), quiet);
         store.loadConfig();
-        store.config.plotsEnabled = true;
+        // Plots stay off: with them on the start-up warns in a box nobody here could close.
+        store.config.plotsEnabled = false;
         store.config.returnToStartAfterRun = false;
         store.config.spindle.delay = 0;
         store.saveConfig();
@@ -240,13 +241,13 @@ TEST_F(ProgramProcess, PreprocessesAndRunsAProgramFromTheCommandLine) {
     ASSERT_TRUE(WIFEXITED(exitStatus));
     EXPECT_EQ(WEXITSTATUS(exitStatus), 0);
     const std::string text = log();
-    for (const char* line : {"preprocess complete", "START ", "CMRUN ", "CMRUN: CM move",
-                             "CMRUN: dwell", "END   ", "interface exit"})
+    // From the command line the title label holds the path as given.
+    for (const std::string& line :
+         {std::string("preprocess complete"), "START " + part.string(), "CMRUN " + part.string(),
+          std::string("CMRUN: CM move"), std::string("CMRUN: dwell"), "END   " + part.string(),
+          std::string("interface exit")})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     EXPECT_EQ(text.find("ABORT"), std::string::npos) << text;
-    const std::string plot = test::readText(part.string() + ".NCP");
-    EXPECT_NE(plot.find("*TARGETS"), std::string::npos);
-    EXPECT_GT(std::count(plot.begin(), plot.end(), '\n'), 200);
 }
 
 }  // namespace
