@@ -112,6 +112,8 @@ void BM_StreamTimingWhileRepainting(benchmark::State& state) {
     state.counters["ticks"] = static_cast<double>(timing.ticks);
     state.counters["late_ticks"] = static_cast<double>(timing.lateTicks);
     state.counters["worst_late_ms"] = timing.worstLatenessSeconds * 1000;
+    state.counters["paints"] = static_cast<double>(timing.paints);
+    state.counters["worst_paint_ms"] = timing.worstPaintSeconds * 1000;
     driver.closeZIZEROVI();
 }
 BENCHMARK(BM_StreamTimingWhileRepainting)->Iterations(1)->Unit(benchmark::kSecond);

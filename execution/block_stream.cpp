@@ -1,6 +1,7 @@
 // The continuous block: read whole, then streamed tick by tick through dopts, paced by the
 // card's interval timer. Between ticks only decoding, the trace, dopts and a short paint-only
 // pass run; the operator is heard through polled state only.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -291,6 +292,9 @@ void ProgramRun::paintPass() {
     showStreamPositions();
     // Paints and answers the desktop; clicks and keys are dropped (the loop polls them).
     env_.ui.handleEventsWithoutInput();
+    ++timing_.paints;
+    timing_.worstPaintSeconds =
+        std::max(timing_.worstPaintSeconds, env_.clock.monotonicSeconds() - now);
 }
 
 }  // namespace vantor

@@ -23,6 +23,9 @@ struct StreamTiming {
     long ticks = 0;
     long lateTicks = 0;
     double worstLatenessSeconds = 0;
+    // The paint-only passes between ticks: how many, and the longest (by the card's clock).
+    long paints = 0;
+    double worstPaintSeconds = 0;
 };
 
 // The run loop: reads the op file op by op, carries out the point-to-point moves, spindle,
