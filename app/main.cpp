@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
     dialogs.attachMainWindow(
         &window, [&window] { return window.scaleRatio(); }, [&window] { window.sync(); });
     programWindows.attachMainWindow(&window, [&window] { return window.scaleRatio(); });
+    // Where the pointer is (over the Stop button, off the window) is asked of this window.
+    input.attachWindow(&window.widgets());
     dialogs.keepClockServed(clock);
     application.guardWith(program.shutdown);
 

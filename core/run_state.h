@@ -19,6 +19,18 @@ struct RunState {
     double lastRunPercent = 0;
     bool toolChangeInProgress = false;
 
+    // Skip (armed in the skip dialog while paused): blocks are decoded without motion until the
+    // percentage or the next misc pause is reached; the pause after it ends skip mode.
+    bool skipToPercentArmed = false;
+    bool skipToMiscPauseArmed = false;
+    double skipPercent = 0;
+    bool skipPointReached = false;
+
+    // The feed override: the interval timer's divisor as the scroll bar asks for it and as it
+    // was last written to the card (89 = 100 %).
+    double feedDivisorRequested = 89;
+    double feedDivisorApplied = 89;
+
     // The run loop drives the machine (Start would pause it); a run paused for Resume does not
     // count.
     bool programRunning() const { return phase == RunPhase::Running; }

@@ -39,6 +39,8 @@ class ControllerBoard {
     // Replaces the tool output register's shadow and writes the whole byte.
     void setToolOutputs(std::uint8_t value);
     void setToolBits(std::uint8_t bits, bool on);
+    // The program's skip mode: the shadow follows the program's outputs, the port does not.
+    void setToolOutputsShadow(std::uint8_t value) { toolOutputs_ = value; }
 
     // Start-up: the shadow holds "enable const" before the chips are initialised, without a
     // write (the enable sequence writes it).

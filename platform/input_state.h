@@ -17,6 +17,9 @@ class AsyncInputState {
     virtual bool rightButtonHeld() = 0;
     // The mouse pointer lies inside the main window's control of that name ("Command4").
     virtual bool pointerInside(const std::string& controlName) = 0;
+    // The mouse pointer lies outside the main window's client area (the run loop takes that as
+    // the operator's interrupt).
+    virtual bool pointerOutsideMainWindow() = 0;
 };
 
 }  // namespace vantor

@@ -1,5 +1,6 @@
 #include "shell/control_program.h"
 
+#include "platform/preprocessor_abi.h"
 #include "shell/build_info.h"
 
 namespace vantor {
@@ -35,6 +36,12 @@ ControlProgram::ControlProgram(PlatformServices services)
                                              platform.clock, executionSeams.fileSystems, viewer,
                                              platform.programWindows, platform.programFolder}),
       notes(mainWindow, log, dialogs, platform.programWindows, platform.programFolder),
+      preprocessCommand(PreprocessEnvironment{configStore, log, dialogs, mainWindow, run,
+                                              platform.clock, platform.ui,
+                                              executionSeams.preprocessor, platform.programFolder}),
+      unboundRunLoopMachine(log),
+      programRun(runEnvironment(), unboundRunLoopMachine),
+      runControl(runEnvironment(), programRun),
       originRecovery(*this),
       shutdown(*this) {
     if (!platform.openSerialPort)
@@ -48,9 +55,20 @@ ExecutionSeams::ExecutionSeams(const PlatformServices& services)
     : ownRunner_(services.programRunner ? nullptr : std::make_unique<PosixProgramRunner>()),
       ownFileSystems_(services.fileSystems ? nullptr : std::make_unique<MountInfoFileSystems>()),
       ownEditor_(services.editor ? nullptr : std::make_unique<DesktopSystemEditor>()),
+      ownPreprocessor_(services.preprocessor
+                           ? nullptr
+                           : std::make_unique<LoadedPreprocessorLibrary>(
+                                 services.programFolder / kPreprocessorLibraryFileName)),
       runner(services.programRunner ? *services.programRunner : *ownRunner_),
       fileSystems(services.fileSystems ? *services.fileSystems : *ownFileSystems_),
-      editor(services.editor ? *services.editor : *ownEditor_) {}
+      editor(services.editor ? *services.editor : *ownEditor_),
+      preprocessor(services.preprocessor ? *services.preprocessor : *ownPreprocessor_) {}
+
+RunEnvironment ControlProgram::runEnvironment() {
+    return RunEnvironment{configStore,    log,         dialogs,        mainWindow, run,
+                          platform.clock, platform.ui, platform.input, board,      platform.driver,
+                          coordinates,    chips,       motion,         io,         tools};
+}
 
 // What the machine's subsystems report comes to the main window.
 void ControlProgram::connectEvents() {

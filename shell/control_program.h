@@ -15,7 +15,10 @@
 #include "core/run_state.h"
 #include "execution/file_selection.h"
 #include "execution/operator_notes.h"
+#include "execution/preprocess_command.h"
+#include "execution/program_run.h"
 #include "execution/program_windows.h"
+#include "execution/run_control.h"
 #include "execution/toolpath_viewer.h"
 #include "motion/axis_motion.h"
 #include "motion/controller_board.h"
@@ -30,6 +33,7 @@
 #include "platform/instance_lock.h"
 #include "platform/master_password.h"
 #include "platform/operator_interface.h"
+#include "platform/preprocessor_library.h"
 #include "platform/process_priority.h"
 #include "platform/program_end.h"
 #include "platform/program_runner.h"
@@ -41,6 +45,7 @@
 #include "setup/setup_dialog.h"
 #include "shell/command_line.h"
 #include "shell/origin_recovery.h"
+#include "shell/run_loop_binding.h"
 #include "shell/shutdown.h"
 #include "shell/spindle_coolant_selectors.h"
 #include "toolchanger/tool_table.h"
@@ -69,6 +74,8 @@ struct PlatformServices {
     FileSystemTable* fileSystems = nullptr;
     SystemEditor* editor = nullptr;
     ProgramWindows* programWindows = nullptr;
+    // The preprocessor library; left empty, "libvantorcm1.so" from the program folder.
+    PreprocessorLibrary* preprocessor = nullptr;
 };
 
 // Program execution's seams as the platform gave them, or the real ones.
@@ -80,11 +87,13 @@ class ExecutionSeams {
     std::unique_ptr<ProgramRunner> ownRunner_;
     std::unique_ptr<FileSystemTable> ownFileSystems_;
     std::unique_ptr<SystemEditor> ownEditor_;
+    std::unique_ptr<PreprocessorLibrary> ownPreprocessor_;
 
   public:
     ProgramRunner& runner;
     FileSystemTable& fileSystems;
     SystemEditor& editor;
+    PreprocessorLibrary& preprocessor;
 };
 
 // State of the application shell itself.
@@ -155,6 +164,11 @@ class ControlProgram {
     ToolpathViewer viewer;
     FileSelection fileSelection;
     OperatorNotes notes;
+    PreprocessCommand preprocessCommand;
+    // Running part programs: the run loop and the program panel's run commands.
+    UnboundRunLoopMachine unboundRunLoopMachine;
+    ProgramRun programRun;
+    RunControl runControl;
     // The end of the program: "recover.dat" at exit and at the next start, the exit sequence.
     OriginRecovery originRecovery;
     Shutdown shutdown;
@@ -163,6 +177,8 @@ class ControlProgram {
     // What the setup dialog's pages work with.
     SetupServices setupServices();
     const std::filesystem::path& programFolder() const { return platform.programFolder; }
+
+    RunEnvironment runEnvironment();
 
   private:
     void connectEvents();

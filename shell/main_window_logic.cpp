@@ -1,10 +1,14 @@
 #include "shell/main_window_logic.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <utility>
 
 #include "core/number_format.h"
+#include "execution/current_program.h"
+#include "execution/run_time_display.h"
+#include "execution/spindle_scroller.h"
 #include "setup/setup_dialog.h"
 #include "setup/setup_password.h"
 
@@ -161,8 +165,8 @@ void MainWindowLogic::onKeyDown(const KeyPress& k) {
 
 void MainWindowLogic::fileopen() {
     p_.dialogs.refocusMainWindow();
-    // The run-time estimate of the chosen program belongs here once the run controls are built.
     p_.fileSelection.chooseProgram();
+    showRunTimeEstimate(p_.mainWindow, p_.log, currentProgramPath(p_.mainWindow));
     applyConfigToMainWindow();
 }
 
@@ -179,6 +183,38 @@ void MainWindowLogic::editProgram() {
     p_.dialogs.refocusMainWindow();
     applyConfigToMainWindow();
     p_.log.logEvent("edit finished " + path);
+}
+
+void MainWindowLogic::preprocess() {
+    if (p_.preprocessCommand.preprocess() != PreprocessResult::Ignored) applyConfigToMainWindow();
+}
+
+void MainWindowLogic::startButton() {
+    p_.runControl.startOrResume();
+}
+
+void MainWindowLogic::pauseButton() {
+    p_.runControl.pauseButton();
+}
+
+void MainWindowLogic::sidePauseButton() {
+    p_.runControl.sidePauseButton();
+}
+
+void MainWindowLogic::stopButtonDown() {
+    p_.runControl.stopButtonDown();
+}
+
+void MainWindowLogic::skipButton() {
+    p_.runControl.skipButton();
+}
+
+void MainWindowLogic::feedOverrideChanged(int value) {
+    p_.runControl.feedOverrideChanged(value);
+}
+
+void MainWindowLogic::onSpindleDoubleClick() {
+    openSpindleScroller(p_.mainWindow, p_.configStore, p_.log, p_.io, p_.platform.ui);
 }
 
 void MainWindowLogic::previewProgram() {
@@ -277,9 +313,14 @@ void MainWindowLogic::positionTimerTick() {
         status.foreground = status.foreground == kRed ? kWhite : kRed;
     }
     if (!p_.io.controllerPowered()) p_.io.spindleOff(true);
-    // The remote start input resumes a paused run.
-    if (p_.run.phase == RunPhase::Paused && p_.io.remoteStartPressed())
-        p_.run.pauseRequested = false;
+    // The remote start input resumes a paused run, or starts the chosen program.
+    if (p_.run.phase != RunPhase::Running && p_.io.remoteStartPressed()) {
+        if (p_.run.phase == RunPhase::Paused) {
+            p_.run.pauseRequested = false;
+        } else if (p_.mainWindow[ctl::kProgramPanel].enabled) {
+            p_.runControl.startOrResume();
+        }
+    }
 }
 
 void MainWindowLogic::firstCheckTick() {
@@ -306,6 +347,16 @@ void MainWindowLogic::commandLineTick() {
     p_.mainWindow.timer(timers::kCommandLine).enabled = false;
     p_.mainWindow.setPanelsEnabled(true);
     p_.dialogs.refocusMainWindow();
+    // The batch's program commands: preprocess the program and start it, in the order given.
+    if (!p_.board.demoMode()) {
+        for (const std::string& option : p_.shell.commandLine.options) {
+            std::string head = option.substr(0, 2);
+            for (char& c : head)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (head == "pr") preprocess();
+            if (head == "ru") startButton();
+        }
+    }
     if (p_.shell.commandLine.exitRequested) {
         Clock& clock = p_.platform.clock;
         const double until = clock.monotonicSeconds() + 0.5;

@@ -97,6 +97,18 @@ class MainWindowLogic {
     void fileopen();
     // "&Edit": the program in the operator's editor, between the two log lines.
     void editProgram();
+    // "&Preprocess": the chosen program through the preprocessor library, then the window in
+    // step with the configuration again.
+    void preprocess();
+    // The program panel's run commands (the run control's, with the window brought in step).
+    void startButton();
+    void pauseButton();
+    void sidePauseButton();
+    void stopButtonDown();
+    void skipButton();
+    void feedOverrideChanged(int value);
+    // A double click on the spindle caption or its On or Auto option: the speed scroller.
+    void onSpindleDoubleClick();
     // "Pre&view" and the V key: the program in the toolpath viewer, waited for.
     void previewProgram();
 

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/input_state.h"
 
 namespace vantor {
 
-// For tests: keys and buttons held as the test says.
+// For tests: keys and buttons held as the test says. `beforeQuery` runs before every answer, so
+// a test can press or release something at a moment of a loop that handles no events (a click
+// three seconds into a streamed block).
 class ScriptedInputState final : public AsyncInputState {
   public:
     bool shift = false;
@@ -14,15 +17,25 @@ class ScriptedInputState final : public AsyncInputState {
     bool escape = false;
     bool leftButton = false;
     bool rightButton = false;
-    std::string pointerOver;  // the control under the pointer
+    std::string pointerOver;      // the control under the pointer
+    bool pointerOutside = false;  // off the main window altogether
+    std::function<void()> beforeQuery;
 
-    bool shiftHeld() override { return shift; }
-    bool ctrlHeld() override { return ctrl; }
-    bool escapeHeld() override { return escape; }
-    bool leftButtonHeld() override { return leftButton; }
-    bool rightButtonHeld() override { return rightButton; }
+    bool shiftHeld() override { return asked(shift); }
+    bool ctrlHeld() override { return asked(ctrl); }
+    bool escapeHeld() override { return asked(escape); }
+    bool leftButtonHeld() override { return asked(leftButton); }
+    bool rightButtonHeld() override { return asked(rightButton); }
     bool pointerInside(const std::string& controlName) override {
+        if (beforeQuery) beforeQuery();
         return pointerOver == controlName;
+    }
+    bool pointerOutsideMainWindow() override { return asked(pointerOutside); }
+
+  private:
+    bool asked(const bool& state) {
+        if (beforeQuery) beforeQuery();
+        return state;
     }
 };
 

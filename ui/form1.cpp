@@ -1,5 +1,7 @@
 #include "ui/form1.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -197,8 +199,14 @@ void Form1::connectControls() {
             });
     }
     if (auto* bar = widgets_.as<QScrollBar>(std::string(ctl::kFeedOverrideBar)))
-        connect(bar, &QScrollBar::valueChanged, this, [this, &m](int value) {
-            m[ctl::kFeedOverrideBar].value = value;
+        connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+            logic_.feedOverrideChanged(value);
+            sync();
+        });
+    // The run commands. Stop acts when pressed (its click does nothing).
+    if (auto* stop = widgets_.as<QAbstractButton>(std::string(ctl::kStopButton)))
+        connect(stop, &QAbstractButton::pressed, this, [this] {
+            logic_.stopButtonDown();
             sync();
         });
     if (auto* setup = widgets_.as<QAbstractButton>(std::string(ctl::kSetupButton)))
@@ -210,6 +218,11 @@ void Form1::connectControls() {
     const std::pair<std::string_view, void (MainWindowLogic::*)()> programButtons[] = {
         {ctl::kFileButton, &MainWindowLogic::fileopen},
         {ctl::kEditButton, &MainWindowLogic::editProgram},
+        {ctl::kPreprocessButton, &MainWindowLogic::preprocess},
+        {ctl::kStartButton, &MainWindowLogic::startButton},
+        {ctl::kPauseButton, &MainWindowLogic::pauseButton},
+        {ctl::kSidePauseButton, &MainWindowLogic::sidePauseButton},
+        {ctl::kSkipButton, &MainWindowLogic::skipButton},
         {ctl::kPreviewButton, &MainWindowLogic::previewProgram}};
     for (const auto& [name, handler] : programButtons)
         if (auto* button = widgets_.as<QAbstractButton>(std::string(name)))
@@ -219,6 +232,9 @@ void Form1::connectControls() {
             });
     presetHints_ = {widgets_.widget(ctl::kKeyHints[5]), widgets_.widget(ctl::kKeyHints[6])};
     closeMark_ = widgets_.widget(std::string(ctl::kCloseMark));
+    spindleTargets_ = {widgets_.widget(ctl::kSpindleCoolantCaptions[0]),
+                       widgets_.widget(ctl::kSpindleOptions[1]),
+                       widgets_.widget(ctl::kSpindleOptions[2])};
 }
 
 void Form1::sync() {
@@ -272,6 +288,12 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
                                        mods.testFlag(Qt::ControlModifier));
             sync();
         }
+    } else if (type == QEvent::MouseButtonDblClick &&
+               std::find(spindleTargets_.begin(), spindleTargets_.end(), watched) !=
+                   spindleTargets_.end()) {
+        logic_.onSpindleDoubleClick();
+        sync();
+        return true;
     } else if (watched == closeMark_ && type == QEvent::MouseButtonPress) {
         logic_.onCloseMark();
         sync();

@@ -46,6 +46,8 @@ class Form1 : public QWidget {
     std::map<std::string, QTimer*> timers_;
     std::array<const QObject*, 2> presetHints_{};  // the F5 and F6 key hints
     const QObject* closeMark_ = nullptr;
+    // The spindle caption and its On and Auto options: a double click opens the speed scroller.
+    std::array<const QObject*, 3> spindleTargets_{};
     int focusRequestsSeen_ = 0;
     bool closing_ = false;
 };

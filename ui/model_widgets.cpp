@@ -146,7 +146,10 @@ QWidget* ModelWidgets::create(const ControlState& c, QWidget* parent) {
             break;
         }
         case ControlKind::ScrollBar: {
-            auto* bar = new QScrollBar(Qt::Horizontal, parent);
+            // A bar drawn taller than wide stands upright (the spindle speed scroller).
+            const Qt::Orientation orientation =
+                c.design.height > c.design.width ? Qt::Vertical : Qt::Horizontal;
+            auto* bar = new QScrollBar(orientation, parent);
             bar->setFocusPolicy(Qt::NoFocus);
             w = bar;
             break;

@@ -24,6 +24,7 @@ class ModelWidgets {
     void sync();
 
     QWidget* widget(const std::string& name) const;
+    QWidget* window() const { return window_; }
     template <typename T>
     T* as(const std::string& name) const {
         return qobject_cast<T*>(widget(name));

@@ -74,4 +74,12 @@ bool QtInputState::pointerInside(const std::string& controlName) {
     return control->rect().contains(control->mapFromGlobal(QCursor::pos()));
 }
 
+bool QtInputState::pointerOutsideMainWindow() {
+    // Only the X server tells where the pointer is while no events are handled; elsewhere (the
+    // offscreen platform of a batch run) the pointer is taken to be on the window.
+    if (x11_ == nullptr || widgets_ == nullptr || widgets_->window() == nullptr) return false;
+    const QWidget* window = widgets_->window();
+    return !window->rect().contains(window->mapFromGlobal(QCursor::pos()));
+}
+
 }  // namespace vantor::ui

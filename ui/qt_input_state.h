@@ -26,6 +26,7 @@ class QtInputState final : public QObject, public AsyncInputState {
     bool leftButtonHeld() override;
     bool rightButtonHeld() override;
     bool pointerInside(const std::string& controlName) override;
+    bool pointerOutsideMainWindow() override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -15,7 +15,9 @@
 #include "ui/error_form.h"
 #include "ui/fr_form.h"
 #include "ui/input_form.h"
+#include "ui/scroll_form.h"
 #include "ui/setup_form_new.h"
+#include "ui/skip_form.h"
 
 namespace vantor::ui {
 
@@ -208,6 +210,12 @@ void QtOperatorInterface::showModalWindow(ModalWindow& window) {
     if (sync_) sync_();
     if (auto* setup = dynamic_cast<SetupDialog*>(&window)) {
         SetupFormNew form(*setup, mainWindow_);
+        form.exec();
+    } else if (auto* skip = dynamic_cast<SkipDialog*>(&window)) {
+        SkipForm form(*skip, mainWindow_);
+        form.exec();
+    } else if (auto* scroller = dynamic_cast<SpindleScroller*>(&window)) {
+        ScrollForm form(*scroller, mainWindow_);
         form.exec();
     }
     if (!window.closed()) window.closeByFrame();

@@ -76,7 +76,7 @@ class ProgramProcess : public ::testing::Test {
         }
     }
 
-    void start() {
+    void start(std::vector<std::string> arguments = {}) {
         // This test's own settings, nothing inherited that would point the program elsewhere.
         auto replaced = [](const std::string& entry) {
             for (const char* name :
@@ -94,7 +94,10 @@ class ProgramProcess : public ::testing::Test {
             envp.push_back(e.data());
         envp.push_back(nullptr);
         std::string program = (folder / "vantor").string();
-        std::vector<char*> argv{program.data(), nullptr};
+        std::vector<char*> argv{program.data()};
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
         ASSERT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
     }
 
@@ -211,6 +214,40 @@ TEST_F(ProgramProcess, AfterAKillTheCardsNextStartFindsItsOutputsOff) {
                         "killed program and comes back with the outputs it latched before";
     EXPECT_EQ(valueOf(next, "outputs.control"), "0") << next;
     EXPECT_EQ(valueOf(next, "outputs.tool"), "0") << next;
+}
+
+// A short program through the real program, preprocessor library and simulated card in real
+// time, as the batch "part.nc /preprocess /run /exit" drives it. (The plot file is checked on
+// the same libraries in virtual time: execution_tests.)
+TEST_F(ProgramProcess, PreprocessesAndRunsAProgramFromTheCommandLine) {
+    fs::copy_file(VANTOR_PREPROCESSOR_LIBRARY_FILE, folder / "libvantorcm1.so");
+    {
+        VirtualClock clock;
+        ScriptedOperator quiet(clock);
+        ConfigStore store(folder.path(), quiet);
+        store.loadConfig();
+        // Plots stay off: with them on the start-up warns in a box nobody here could close.
+        store.config.plotsEnabled = false;
+        store.config.returnToStartAfterRun = false;
+        store.config.spindle.delay = 0;
+        store.saveConfig();
+    }
+    const fs::path part = folder / "part.nc";
+    test::writeText(part,
+                    "G20 G90\nG0 X0 Y0 Z0\nM3\nG1 X0.3 F60\nG2 X0.5 Y0.2 I0 J0.2\nG1 Y0\n"
+                    "G4 P0.2\nM5\nM30\n");
+    start({part.string(), "/preprocess", "/run", "/exit"});
+    const int exitStatus = waitEnded();
+    ASSERT_TRUE(WIFEXITED(exitStatus));
+    EXPECT_EQ(WEXITSTATUS(exitStatus), 0);
+    const std::string text = log();
+    // From the command line the title label holds the path as given.
+    for (const std::string& line :
+         {std::string("preprocess complete"), "START " + part.string(), "CMRUN " + part.string(),
+          std::string("CMRUN: CM move"), std::string("CMRUN: dwell"), "END   " + part.string(),
+          std::string("interface exit")})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.find("ABORT"), std::string::npos) << text;
 }
 
 }  // namespace

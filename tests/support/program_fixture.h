@@ -15,6 +15,7 @@
 #include "testing/recording_program_runner.h"
 #include "testing/scripted_input_state.h"
 #include "testing/scripted_operator.h"
+#include "testing/scripted_preprocessor_library.h"
 #include "testing/system_editor_recorder.h"
 #include "testing/throwing_program_end.h"
 #include "testing/virtual_clock.h"
@@ -45,6 +46,8 @@ class ProgramFixture : public ::testing::Test {
     FakeFileSystems fileSystems;
     RecordingSystemEditor editor;
     ScriptedProgramWindows programWindows;
+    ScriptedPreprocessorLibrary preprocessor;
+    bool useRealPreprocessor = false;  // "libvantorcm1.so" from the program folder instead
     std::unique_ptr<ControlProgram> program;
     std::unique_ptr<MainWindowLogic> window;
 
@@ -60,6 +63,7 @@ class ProgramFixture : public ::testing::Test {
         services.fileSystems = &fileSystems;
         services.editor = &editor;
         services.programWindows = &programWindows;
+        if (!useRealPreprocessor) services.preprocessor = &preprocessor;
         program = std::make_unique<ControlProgram>(std::move(services));
         window = std::make_unique<MainWindowLogic>(*program);
         return *program;

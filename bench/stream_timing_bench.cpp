@@ -1,0 +1,122 @@
+// Ticks that came late against the card's interval timer while a program streams for a minute
+// on the simulated card in real time, with the main window up and repainting (run it on a
+// display, e.g. under xvfb-run). One iteration; the counters are the figures:
+//   build/bin/stream_timing_bench --benchmark_min_time=1x
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "config/config_store.h"
+#include "execution/current_program.h"
+#include "platform/instance_lock.h"
+#include "platform/loaded_driver_library.h"
+#include "platform/process_priority.h"
+#include "platform/program_end.h"
+#include "platform/system_clock.h"
+#include "shell/startup.h"
+#include "ui/form1.h"
+#include "ui/qt_input_state.h"
+#include "ui/qt_operator_interface.h"
+
+namespace vantor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A program folder of its own with the card, the preprocessor and a "KR Series" configuration.
+fs::path prepareFolder() {
+    const fs::path folder = fs::temp_directory_path() / "vantor-stream-timing";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy_file(VANTOR_DRIVER_LIBRARY_FILE, folder / "libvantorpnp.so");
+    fs::copy_file(VANTOR_PREPROCESSOR_LIBRARY_FILE, folder / "libvantorcm1.so");
+    fs::copy_file(VANTOR_MACHINE_FILE, folder / "vantorpnp-machine.ini");
+    SystemClock clock;
+    struct Quiet final : OperatorInterface {
+        MessageAnswer messageBox(const MessageBoxRequest&) override { return MessageAnswer::No; }
+        std::string numericEntry(const NumericEntryRequest&) override { return {}; }
+        SystemAnswer systemMessageBox(const SystemMessageRequest& r) override {
+            return r.defaultAnswer;
+        }
+        std::string textEntry(const TextEntryRequest&) override { return {}; }
+        void showModalWindow(ModalWindow& w) override { w.closeByFrame(); }
+        int chooseMachinePreset() override { return 2; }
+        void showSplash(const SplashContent&) override {}
+        void closeSplash() override {}
+        void handlePendingEvents() override {}
+        bool handlingPendingEvents() const override { return false; }
+        void repaintMainWindow() override {}
+    } quiet;
+    ConfigStore store(folder, quiet);
+    store.applyMachinePreset(2);
+    store.config.swapXY = false;
+    store.config.overrideSpeeds = false;
+    store.config.moveToOriginBeforeRun = false;
+    store.config.returnToStartAfterRun = false;
+    store.config.spindle.delay = 0;
+    store.saveConfig();
+    // Sixty seconds of zigzag at one inch per second, one continuous block.
+    std::ostringstream program;
+    program << "G20 G90 G64\nG0 X0 Y0 Z0\nG1 F60\n";
+    for (int pass = 0; pass < 30; ++pass)
+        program << "G1 X1 Y" << 0.01 * (2 * pass + 1) << "\nG1 X0 Y" << 0.01 * (2 * pass + 2)
+                << "\n";
+    program << "M30\n";
+    std::ofstream(folder / "minute.nc") << program.str();
+    return folder;
+}
+
+void BM_StreamTimingWhileRepainting(benchmark::State& state) {
+    static int argc = 1;
+    static char name[] = "stream_timing_bench";
+    static char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    const fs::path folder = prepareFolder();
+    LoadedDriverLibrary driver(folder / "libvantorpnp.so");
+    SystemClock systemClock;
+    Clock& clock = driver.clock() != nullptr ? *driver.clock() : systemClock;
+    LockFileInstanceRegistry instances;
+    LinuxProcessPriority priority;
+    ui::QtInputState input;
+    ui::QtOperatorInterface dialogs;
+    ProcessProgramEnd programEnd;
+    PlatformServices services{clock,    dialogs,    driver, instances, input,
+                              priority, programEnd, folder, {}};
+    ControlProgram program(std::move(services));
+    MainWindowLogic logic(program);
+    ui::Form1 window(program, logic);
+    dialogs.attachMainWindow(
+        &window, [&window] { return window.scaleRatio(); }, [&window] { window.sync(); });
+    dialogs.keepClockServed(clock);
+    input.attachWindow(&window.widgets());
+    if (runStartup(program, logic) != StartupOutcome::Running) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    window.sync();
+    window.show();
+    for (int tick = 0; tick < 11; ++tick)
+        logic.firstCheckTick();
+    QCursor::setPos(window.mapToGlobal(window.rect().center()));
+    QCoreApplication::processEvents();
+    setCurrentProgram(program.mainWindow, (folder / "minute.nc").string());
+    logic.preprocess();
+    for (auto _ : state) {
+        logic.startButton();
+    }
+    const StreamTiming& timing = program.programRun.streamTiming();
+    state.counters["ticks"] = static_cast<double>(timing.ticks);
+    state.counters["late_ticks"] = static_cast<double>(timing.lateTicks);
+    state.counters["worst_late_ms"] = timing.worstLatenessSeconds * 1000;
+    state.counters["paints"] = static_cast<double>(timing.paints);
+    state.counters["worst_paint_ms"] = timing.worstPaintSeconds * 1000;
+    driver.closeZIZEROVI();
+}
+BENCHMARK(BM_StreamTimingWhileRepainting)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace vantor

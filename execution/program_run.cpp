@@ -1,0 +1,388 @@
+#include "execution/program_run.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/number_format.h"
+#include "execution/current_program.h"
+#include "execution/progress_bar.h"
+#include "run/event_file.h"
+#include "run/program_files.h"
+#include "run/run_time_estimate.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr int kTimerControl = 11;
+constexpr int kTimerCounter0 = 8;
+constexpr int kTimerCounter1 = 9;
+constexpr int kCounter0Mode = 0x16;
+constexpr int kCounter1Mode = 0x56;
+constexpr int kCounter0Count = 37;
+
+// "hh:mm AM": a clock time on the 12-hour clock.
+std::string clockTimeText(const CalendarTime& t) {
+    const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d %s", hour12, t.minute, t.hour < 12 ? "AM" : "PM");
+    return text;
+}
+
+std::string autoOrManual(bool automatic) {
+    return automatic ? "(auto)" : "(manual)";
+}
+
+}  // namespace
+
+bool ProgramRun::operatorInterrupt() {
+    AsyncInputState& in = env_.input;
+    return in.leftButtonHeld() || in.rightButtonHeld() || in.escapeHeld();
+}
+
+bool ProgramRun::pointerOutsideMainWindow() {
+    return env_.input.pointerOutsideMainWindow();
+}
+
+void ProgramRun::flushMouseMessages() {
+    env_.ui.handleEventsWithoutInput();
+}
+
+void ProgramRun::waitForInterruptReleased() {
+    // Bounded by the operator's hand only: the window keeps painting meanwhile.
+    while (operatorInterrupt()) {
+        env_.ui.handleEventsWithoutInput();
+        env_.clock.yieldBetweenPolls();
+    }
+}
+
+void ProgramRun::setIdleButtons() {
+    env_.run.phase = RunPhase::Idle;
+    env_.window[ctl::kStartButton].tag = "START";
+    env_.window[ctl::kStartButton].caption = "&Start";
+    env_.window[ctl::kStopButton].caption = "Stop";
+    env_.window[ctl::kStatusLine2].caption.clear();
+    env_.run.statusFlashing = false;
+}
+
+void ProgramRun::setRunningButtons() {
+    env_.run.phase = RunPhase::Running;
+    env_.window[ctl::kStartButton].tag = "PAUSE";
+    env_.window[ctl::kStartButton].caption = "Start";
+    env_.window[ctl::kStopButton].caption = "Stop";
+    env_.run.statusFlashing = false;
+}
+
+void ProgramRun::setPausedButtons() {
+    env_.run.phase = RunPhase::Paused;
+    env_.window[ctl::kStartButton].tag = "RESUME";
+    env_.window[ctl::kStartButton].caption = "Resu&me";
+    env_.window[ctl::kStopButton].caption = "Reset";
+    ControlState& status = env_.window[ctl::kStatusLine2];
+    const std::string shown = trimmed(status.caption);
+    std::string upper = shown;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (shown.empty() || upper.rfind("END TIME", 0) == 0 || upper.rfind("NEXT TOO", 0) == 0)
+        status.caption = "PAUSED";
+}
+
+void ProgramRun::applyFeedOverride() {
+    ControllerBoard& board = env_.board;
+    if (!board.pciBoard()) return;
+    board.writeRegister(kTimerControl, kCounter0Mode);
+    board.writeRegister(kTimerCounter0, kCounter0Count);
+    board.writeRegister(kTimerControl, kCounter1Mode);
+    board.writeRegister(kTimerCounter1, static_cast<int>(std::lround(env_.run.feedDivisorApplied)));
+}
+
+void ProgramRun::applyFeedOverrideIfChanged() {
+    RunState& run = env_.run;
+    const bool changed = run.feedDivisorApplied != run.feedDivisorRequested;
+    run.feedDivisorApplied = run.feedDivisorRequested;
+    if (changed) applyFeedOverride();
+}
+
+bool ProgramRun::readHeaderAndOpen(const std::string& programPath) {
+    const std::optional<std::string> base = programBaseName(programPath);
+    if (!base) return false;
+    const ProgramFileNames names = programFileNames(*base);
+    events_ = readEventLines(*base);
+    eventsConsumed_ = 0;
+    opFile_ = std::ifstream(names.opFile, std::ios::binary);
+    motionFile_ = std::ifstream(names.motionDataFile, std::ios::binary);
+    std::error_code error;
+    const auto length = std::filesystem::file_size(names.motionDataFile, error);
+    motionFileLength_ = error ? 0 : static_cast<std::int64_t>(length);
+    blockOffset_ = 0;
+    block_ = StreamBlock{};
+    return true;
+}
+
+void ProgramRun::runProgram() {
+    RunState& run = env_.run;
+    const MachineConfig& c = env_.config();
+    run.feedDivisorApplied = 89;
+    run.feedDivisorRequested = 89;
+    env_.window[ctl::kFeedOverrideBar].value = 89;
+    env_.window[ctl::kFeedOverridePercent].caption = "100%";
+    run.skipMode = false;
+    run.skipToPercentArmed = false;
+    run.skipToMiscPauseArmed = false;
+    run.skipPointReached = false;
+    run.resetRequested = false;
+    waitForInterruptReleased();
+    if (env_.motion.ensureControllerEnabled() != EnableCheck::Enabled) return;
+    run.stopRequested = false;
+    run.pauseRequested = false;
+
+    programPath_ = currentProgramPath(env_.window);
+    programName_ = currentProgramName(env_.window);
+    if (!readHeaderAndOpen(programPath_)) return;
+    trace_ = c.plotsEnabled ? std::make_unique<PlotTrace>() : nullptr;
+    for (int i = 0; i < 4; ++i) {
+        const auto a = static_cast<std::size_t>(i);
+        startPosition_[a] = env_.chips.desiredPosition(i);
+        programPosition_[a] = startPosition_[a] - env_.coordinates.workOrigin[a];
+    }
+    const std::optional<OpFileHeader> header = readOpFileHeader(opFile_);
+    axisMask_ = header ? static_cast<std::uint8_t>(header->axisMask & 0x0F) : 0;
+    env_.log.logEvent("CMRUN " + programPath_);
+    env_.log.logEvent("filesize " + std::to_string(header ? header->fileSize : 0));
+    positionKnown_ = {};
+    backlash_ = {c.backlashM1, c.backlashM2, 0, c.backlashM4};
+    block_.lastDirection = {};
+    timing_ = {};
+
+    bool ended = !header;
+    while (!ended && !stopped()) {
+        showNextEventTime();
+        const Op op = readOp(opFile_);
+        carryOut(op);
+        ended = op.code == OpEndOfProgram;
+        if (run.pauseRequested && !stopped()) pauseAfterOp();
+    }
+    endRun();
+}
+
+void ProgramRun::showNextEventTime() {
+    const NextToolChange next = scanToNextToolChange(opFile_, axisMask_);
+    const CalendarTime now = env_.clock.localTime();
+    ControlState& status = env_.window[ctl::kStatusLine2];
+    if (next.tool != 0) {
+        status.caption = "Next tool: " + clockTimeText(addSeconds(now, next.seconds));
+    } else {
+        status.caption =
+            "End time: " + clockTimeText(addSeconds(now, estimateRunSeconds(opFile_, axisMask_)));
+    }
+    status.foreground = kBlack;
+}
+
+void ProgramRun::carryOut(const Op& op) {
+    switch (op.code) {
+        case OpSpindle:
+            spindleOp(op.value);
+            break;
+        case OpOutputs:
+            outputsOp(op.value);
+            break;
+        case OpToolChange:
+            toolChangeOp(op.value);
+            break;
+        case OpMiscPause:
+            if (env_.run.skipMode) {
+                if (env_.run.skipToMiscPauseArmed) {
+                    env_.run.skipPointReached = true;
+                    env_.run.skipToMiscPauseArmed = false;
+                }
+            } else {
+                env_.run.pauseRequested = true;
+            }
+            env_.log.logEvent("CMRUN: misc pause");
+            break;
+        case OpDwell:
+            dwellOp(op.value);
+            break;
+        case OpContinuousBlock:
+            continuousBlock(op.value);
+            break;
+        case OpSpindleRpm:
+            spindleRpmOp(op.value);
+            break;
+        case OpNonContinuousMove:
+            nonContinuousMoveOp(op.move);
+            break;
+        case OpEndOfProgram:
+            env_.log.logEvent("CMRUN: eof");
+            break;
+    }
+}
+
+void ProgramRun::spindleOp(int value) {
+    RunState& run = env_.run;
+    SpindleCoolantState& s = env_.io.spindleCoolant;
+    if (value > 1) return;
+    if (env_.config().spindle.mode == 2) {
+        if (value == 1) {
+            s.programSpindleOn = true;
+            if (s.currentSpindleRpm == 0) s.currentSpindleRpm = env_.config().spindle.rpm;
+            if (!run.skipMode) env_.io.setSpindleSpeed(s.currentSpindleRpm, false);
+            env_.log.logEvent("CMRUN: spindle on");
+        } else {
+            s.programSpindleOn = false;
+            if (!run.skipMode) env_.io.spindleOff(false);
+            env_.log.logEvent("CMRUN: spindle off");
+        }
+    }
+    checkInterrupt();
+}
+
+std::uint8_t ProgramRun::protectionMask() const {
+    // Bits cleared here are the program's to switch: the toolchanger's outputs (1..3) never,
+    // coolant (bit 0) only when the coolant option is AUTO.
+    std::uint8_t mask = 0xFF;
+    if (env_.config().toolchangerPresent) mask = 0xF1;
+    if (!env_.io.spindleCoolant.coolantAuto) mask &= 0xFE;
+    return mask;
+}
+
+void ProgramRun::outputsOp(int value) {
+    const std::uint8_t mask = protectionMask();
+    const auto outputs = static_cast<std::uint8_t>((env_.board.toolOutputs() & ~mask) |
+                                                   (static_cast<std::uint8_t>(value) & mask));
+    SpindleCoolantState& s = env_.io.spindleCoolant;
+    s.programCoolantOn = (outputs & 1) != 0;
+    env_.log.logEvent("CMRUN: outputs " + std::to_string(outputs));
+    if (env_.run.skipMode) return;
+    env_.board.setToolOutputs(outputs);
+    if (env_.config().servoGains[0].kp < 300 && s.coolantAuto) {
+        if ((outputs & 1) != 0) {
+            env_.io.coolantOn();
+        } else {
+            env_.io.coolantOff();
+        }
+    }
+}
+
+void ProgramRun::toolChangeOp(int tool) {
+    if (!env_.run.skipMode) {
+        const MachineConfig& c = env_.config();
+        const int current = env_.tools.currentTool();
+        auto automatic = [&c](int t) {
+            return t >= 1 && t <= static_cast<int>(c.tools.size()) &&
+                   c.tools[static_cast<std::size_t>(t - 1)].autoChange;
+        };
+        const std::string change = "toolchange from " + std::to_string(current) + " " +
+                                   autoOrManual(automatic(current)) + " to " +
+                                   std::to_string(tool) + " " + autoOrManual(automatic(tool));
+        if (automatic(current) || automatic(tool) || c.toolchangerPresent) {
+            env_.log.logEvent("CMRUN: auto " + change);
+            if (!machine_->changeTool(tool, false)) {
+                env_.run.stopRequested = true;
+                env_.log.logEvent("CMRUN: gettool failed");
+            }
+        } else {
+            env_.log.logEvent("CMRUN: manual " + change);
+            if (c.pauseForManualChange && tool != 0) {
+                env_.log.logEvent("CMRUN: pausing for toolchange");
+                env_.run.pauseRequested = true;
+                env_.window[ctl::kStatusLine2].caption = "LOAD TOOL " + std::to_string(tool);
+                env_.dialogs.refocusMainWindow();
+            }
+            env_.tools.setCurrentTool(tool);
+            env_.io.spindleOff(false);
+        }
+    }
+    checkInterrupt();
+}
+
+void ProgramRun::dwellOp(int value) {
+    if (env_.run.skipMode) return;
+    env_.log.logEvent("CMRUN: dwell " + std::to_string(value));
+    ControlState& status = env_.window[ctl::kStatusLine2];
+    const std::string saved = status.caption;
+    status.caption = "Dwell";
+    env_.ui.repaintMainWindow();
+    pauseFor(env_.clock, dwellSeconds(value));
+    status.caption = saved;
+}
+
+void ProgramRun::spindleRpmOp(int value) {
+    env_.log.logEvent("CMRUN: spindle rpm " + std::to_string(value));
+    const int rpm = value < 2 ? 0 : value;
+    if (env_.config().spindle.mode != 2) return;
+    SpindleCoolantState& s = env_.io.spindleCoolant;
+    s.currentSpindleRpm = rpm;
+    s.programSpindleOn = true;
+    if (!env_.run.skipMode) env_.io.setSpindleSpeed(rpm, false);
+    env_.log.logEvent("CMRUN: auto spindle, speed changed");
+}
+
+void ProgramRun::nonContinuousMoveOp(const NonContinuousMove& move) {
+    if (!env_.run.skipMode && !stopped()) {
+        env_.motion.stopCheckDuringMove = true;
+        rapidToProgramPosition();
+        env_.motion.stopCheckDuringMove = false;
+    }
+    for (int i = 0; i < 4; ++i)
+        if (env_.axisPresent(i))
+            programPosition_[static_cast<std::size_t>(i)] =
+                env_.chips.desiredPosition(i) -
+                env_.coordinates.workOrigin[static_cast<std::size_t>(i)];
+    env_.log.logEvent("CMRUN: noncm move which=" + std::to_string(move.which) +
+                      " endp=" + formatShortest(move.endp[0]) + "," + formatShortest(move.endp[1]) +
+                      "," + formatShortest(move.endp[2]) + "," + formatShortest(move.endp[3]));
+    auto set = [this](int axis, double value) {
+        programPosition_[static_cast<std::size_t>(axis)] = value;
+        positionKnown_[static_cast<std::size_t>(axis)] = true;
+    };
+    if (!env_.config().swapXY) {
+        if ((move.which & 1) != 0) set(0, move.endp[0]);
+        if ((move.which & 2) != 0) set(1, move.endp[1]);
+    } else {
+        if ((move.which & 1) != 0) set(1, move.endp[0]);
+        if ((move.which & 2) != 0) set(0, -move.endp[1]);
+    }
+    if ((move.which & 4) != 0) set(2, move.endp[2]);
+    if ((move.which & 8) != 0) set(3, move.endp[3]);
+    feedToProgramPosition(move.vel);
+}
+
+void ProgramRun::endRun() {
+    RunState& run = env_.run;
+    waitForInterruptReleased();
+    flushMouseMessages();
+    setIdleButtons();
+    double percent = 0;
+    if (motionFileLength_ >= 1) percent = std::floor(progress() * 100);
+    if (percent < 0) percent = 0;
+    run.lastRunPercent = percent;
+    opFile_.close();
+    motionFile_.close();
+    const bool stoppedRun = run.stopRequested;
+    const bool resetRun = run.resetRequested;
+    if (stoppedRun || resetRun) pauseFor(env_.clock, 0.1);
+    if (env_.config().returnToStartAfterRun && !run.stopRequested) returnToStart();
+    const std::string percentText = formatShortest(percent);
+    if (stoppedRun) {
+        env_.log.logEvent("ABORT " + programName_ + " |at " + percentText + "%");
+    } else if (resetRun) {
+        env_.log.logEvent("RESET " + programName_ + " |at " + percentText + "%");
+    } else {
+        env_.log.logEvent("END   " + programName_);
+    }
+    showpercent(env_.window, run, stoppedRun || resetRun ? 0 : 1);
+    if (trace_) {
+        ControlState& status = env_.window[ctl::kStatusLine2];
+        status.caption = "Writing points file...";
+        env_.ui.repaintMainWindow();
+        const MachineConfig& c = env_.config();
+        const std::string failure =
+            writePlotFile(programPath_, *trace_, c.axisScale[0], c.axisScale[1]);
+        if (!failure.empty()) env_.log.logEvent("plot file not written: " + failure);
+        status.caption.clear();
+    }
+}
+
+}  // namespace vantor

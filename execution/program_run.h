@@ -1,0 +1,164 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "execution/run_environment.h"
+#include "execution/run_loop_machine.h"
+#include "execution/stream_block.h"
+#include "run/op_file.h"
+#include "run/plot_file.h"
+
+namespace vantor {
+
+// How the stream kept time with the card's interval timer in the last run: ticks sent, those
+// that came more than half a period after the one expected (the card then waited a whole tick
+// longer), and the worst such lateness.
+struct StreamTiming {
+    long ticks = 0;
+    long lateTicks = 0;
+    double worstLatenessSeconds = 0;
+    // The paint-only passes between ticks: how many, and the longest (by the card's clock).
+    long paints = 0;
+    double worstPaintSeconds = 0;
+};
+
+// The run loop: reads the op file op by op, carries out the point-to-point moves, spindle,
+// output, tool-change, pause and dwell ops, and streams each continuous block tick by tick to the
+// card (setupchips once per block, dopts once per tick, paced by the card's interval timer).
+// An operator interrupt inside a block ramps the stream down along its path, raises Z and pauses;
+// Resume returns to the stream's targets and ramps it up again.
+//
+// Everything runs on the user-interface thread. Between ticks nothing but decoding, the trace
+// and dopts runs, plus, at most every kPaintInterval of the card's time and right after a tick,
+// a paint-only pass that shows the positions and the progress and repaints the window without
+// taking any input.
+class ProgramRun {
+  public:
+    ProgramRun(RunEnvironment env, RunLoopMachine& machine) : env_(env), machine_(&machine) {}
+
+    // The root binds homing and the tool change here (tests bind a recorder).
+    void attachMachine(RunLoopMachine& machine) { machine_ = &machine; }
+
+    // Runs the program named in the title label; returns when it ended. The outcome is in the
+    // run state (stopRequested, resetRequested, lastRunPercent) and the log.
+    void runProgram();
+
+    // The operator's polled gestures: a mouse button or Escape held; the pointer off the window.
+    bool operatorInterrupt();
+    bool pointerOutsideMainWindow();
+    // Drops mouse clicks queued for the window (they were the interrupt, not commands).
+    void flushMouseMessages();
+    // Waits (painting only) until the operator lets go of the mouse and Escape.
+    void waitForInterruptReleased();
+
+    void setIdleButtons();
+    void setRunningButtons();
+    void setPausedButtons();
+
+    void applyFeedOverride();
+    void applyFeedOverrideIfChanged();
+
+    const StreamTiming& streamTiming() const { return timing_; }
+    // The paint pass's spacing in the card's time.
+    static constexpr double kPaintInterval = 0.1;
+    static constexpr int kRampSteps = 150;
+    static constexpr std::uint32_t kStatusMask = 0xB2B2B2B2u;
+
+  private:
+    // ---- ops (program_run.cpp)
+    bool readHeaderAndOpen(const std::string& programPath);
+    void showNextEventTime();
+    void carryOut(const Op& op);
+    void spindleOp(int value);
+    void outputsOp(int value);
+    void toolChangeOp(int tool);
+    void dwellOp(int value);
+    void spindleRpmOp(int value);
+    void nonContinuousMoveOp(const NonContinuousMove& move);
+    void endRun();
+    void returnToStart();
+
+    // ---- positioning (run_positioning.cpp)
+    // Machine position (units) of a program position of `axis`: counts rounded once for the
+    // program position and once for the work origin, the rounding the stream's increments carry.
+    double machineUnits(int axis, double programPosition) const;
+    std::int32_t machineCounts(int axis, double programPosition) const;
+    void leg(double acceleration, double speed, double x, double y, double z, bool checked = true);
+    void legA(double target, bool checked = true);
+    void rapidToProgramPosition();
+    void feedToProgramPosition(double vel);
+    void originPattern();
+    void returnToStreamTarget();
+    void raiseZ(bool relative);
+    bool stopped() const { return env_.run.stopRequested || env_.run.resetRequested; }
+    // A stop skips every further leg; a run rewound in a pause goes no further either, except
+    // on its way back to the start point.
+    bool legSkipped() const {
+        return env_.run.stopRequested || (env_.run.resetRequested && !returningToStart_);
+    }
+
+    // ---- the continuous block (block_stream.cpp)
+    void continuousBlock(std::int32_t size);
+    bool readBlock(std::int32_t size);
+    void streamTicks();
+    bool oneTick();
+    void decelerateAndRetract();
+    void rampStream(bool down);
+    void onEventMark();
+    void checkStreamStatus(std::uint32_t status);
+    void prepareChipsForStreaming();
+    double progress() const;
+    // At most every kPaintInterval, right after a tick: positions and progress into the window
+    // model and the window repainted, no input taken.
+    void paintPass();
+    void showStreamPositions();
+    void noteTickTime();
+
+    // ---- pauses (run_pauses.cpp)
+    void checkInterrupt();
+    void waitWhilePaused();
+    void pauseBeforeBlock();
+    void pauseInBlock();
+    void pauseAfterOp();
+    // The wait every pause shares; true when it ended in a resume, false after a confirmed
+    // reset (or a stop, where `endOnStop`).
+    bool waitForResume(int pause, bool endOnStop);
+    std::uint8_t protectionMask() const;
+
+    RunEnvironment env_;
+    RunLoopMachine* machine_;
+
+    // Per run.
+    std::string programPath_;
+    std::string programName_;
+    std::ifstream opFile_;
+    std::ifstream motionFile_;
+    std::uint8_t axisMask_ = 0;
+    std::int64_t motionFileLength_ = 0;
+    std::vector<std::string> events_;
+    std::size_t eventsConsumed_ = 0;
+    std::array<double, 4> startPosition_{};
+    std::array<double, 4> programPosition_{};
+    std::array<bool, 4> positionKnown_{};
+    StreamBlock block_;
+    std::int64_t blockOffset_ = 0;  // of the current block in the motion data file
+    bool atRest_ = true;
+    std::unique_ptr<PlotTrace> trace_;
+    BacklashCounts backlash_{};
+    double lastPaint_ = -1e9;
+    double lastTick_ = -1;
+    double tickPeriod_ = 1.0 / 600;
+    StreamTiming timing_;
+    bool returningToStart_ = false;
+
+    // Kept for the whole process: where between two ticks the last ramp ended.
+    double rampPhase_ = 0;
+};
+
+}  // namespace vantor

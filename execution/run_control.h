@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "execution/program_run.h"
+#include "execution/run_environment.h"
+
+namespace vantor {
+
+class SkipDialog;
+
+// The program panel's run commands: Start / Resume with the checks before a run, the two pause
+// buttons, Stop / Reset, Skip, the feed override, and the linear array.
+class RunControl {
+  public:
+    RunControl(RunEnvironment env, ProgramRun& runLoop) : env_(env), runLoop_(runLoop) {}
+
+    // "&Start" (also the remote start input and the command line's /run): starts the chosen
+    // program when idle, resumes a paused run, does nothing while running.
+    void startOrResume();
+    // "P&ause" sets the pause request and logs it; the side bar's "Pause" toggles it.
+    void pauseButton();
+    void sidePauseButton();
+    // "Stop" when pressed (its click does nothing): stops, or asks for the reset while paused.
+    void stopButtonDown();
+    // "Skip": the skip dialog while paused.
+    void skipButton();
+    // The feed override bar moved: the divisor the loop applies at its next chance.
+    void feedOverrideChanged(int value);
+
+    static std::string feedOverrideText(int value);
+
+  private:
+    // Whether the chosen program's preprocessed files may run (the operator told otherwise).
+    bool preprocessedFilesAccepted(const std::string& programPath, const std::string& name);
+    bool toolchangerReady();
+    void runLinearArray();
+    void setRunPanelsEnabled(bool enabled);
+
+    RunEnvironment env_;
+    ProgramRun& runLoop_;
+};
+
+}  // namespace vantor

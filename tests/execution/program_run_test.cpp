@@ -1,0 +1,223 @@
+// Part programs run on the simulated card in virtual time, driven as an operator would: the
+// window's Preprocess, Start, a click, Resume, Reset, Skip, the feed override.
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "run/plot_file.h"
+#include "tests/execution/run_fixture.h"
+
+namespace vantor {
+namespace {
+
+// Rapids, a continuous block of lines and an arc, spindle, coolant, a dwell, the end.
+constexpr const char* kBracket =
+    "G20 G90 G17\n"
+    "G0 X0 Y0 Z0.1\n"
+    "M3 S10000\n"
+    "M8\n"
+    "G1 Z-0.05 F20\n"
+    "G1 X1 F60\n"
+    "G3 X1.5 Y0.5 I0 J0.5\n"
+    "G1 X0.5 Y1\n"
+    "G4 P0.5\n"
+    "G0 Z0.2\n"
+    "M9\n"
+    "M5\n"
+    "M30\n";
+
+// One straight block of 8 s at 0.5 inch per second.
+constexpr const char* kLongLine =
+    "G20 G90\n"
+    "G0 X0 Y0 Z0\n"
+    "M3\n"
+    "G1 X4 F30\n"
+    "M5\n"
+    "M30\n";
+
+std::vector<std::string> logLinesWith(const std::string& log, const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(text) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+class ProgramRunTest : public test::RunFixture {
+  protected:
+    // Holds the left mouse button for a moment `after` seconds into the run (once).
+    void clickAfter(double after) {
+        const double at = now() + after;
+        clicked = false;
+        input.beforeQuery = [this, at] {
+            const double t = now();
+            if (!clicked && t >= at) {
+                clicked = true;
+                clickX = desiredCounts(0);
+                input.leftButton = true;
+                releaseAt = t + 0.05;
+            }
+            if (input.leftButton && t >= releaseAt) input.leftButton = false;
+        };
+    }
+    bool clicked = false;
+    double releaseAt = 0;
+    std::int64_t clickX = 0;
+
+    // Once the run waits in a pause, `action` runs (from the wait's event handling).
+    void whenPaused(std::function<void()> action) {
+        pausedAction = std::move(action);
+        schedulePausedCheck();
+    }
+    void schedulePausedCheck() {
+        op.scheduleAt(now() + 0.05, [this] {
+            if (program->run.phase == RunPhase::Paused && pausedAction) {
+                auto action = std::exchange(pausedAction, nullptr);
+                action();
+            } else {
+                schedulePausedCheck();
+            }
+        });
+    }
+    std::function<void()> pausedAction;
+};
+
+TEST_F(ProgramRunTest, APreprocessedProgramRunsToItsEndAndPlotsItsPath) {
+    started([](MachineConfig& c) { c.plotsEnabled = true; });
+    ASSERT_TRUE(preprocessed(kBracket));
+    program->io.spindleCoolant.coolantAuto = true;  // the coolant option at AUTO
+    const double repaintsBefore = op.repaints();
+    const double startTime = now();
+
+    window->startButton();
+
+    const std::string log = logText();
+    EXPECT_NE(log.find("START bracket.nc"), std::string::npos);
+    EXPECT_NE(log.find("CMRUN " + part.string()), std::string::npos);
+    for (const char* line :
+         {"CMRUN: spindle on", "CMRUN: outputs 1", "CMRUN: CM move", "CMRUN: dwell ",
+          "CMRUN: outputs 0", "CMRUN: spindle off", "CMRUN: eof", "END   bracket.nc"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_EQ(log.find("ABORT"), std::string::npos);
+    // The axes end where the program does, within a count.
+    EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 0.5)), 1);
+    EXPECT_LE(std::abs(desiredCounts(1) - countsOf(1, 1.0)), 1);
+    EXPECT_LE(std::abs(desiredCounts(2) - countsOf(2, 0.2)), 1);
+    EXPECT_EQ(program->run.phase, RunPhase::Idle);
+    EXPECT_EQ(program->mainWindow[ctl::kStartButton].caption, "&Start");
+    EXPECT_EQ(program->mainWindow[ctl::kProgressPercent].caption, "100%");
+    EXPECT_FALSE(machine().snapshot().spindleRunning);
+    // The window was painted at least ten times a second of the run.
+    EXPECT_GE(op.repaints() - repaintsBefore, 10 * (now() - startTime) * 0.9);
+
+    // The actual path stays within the servo's following error of the commanded one.
+    const auto plot = readPlotFile(part.string() + ".NCP");
+    ASSERT_TRUE(plot);
+    ASSERT_EQ(plot->actual.size(), plot->commanded.size());
+    ASSERT_GT(plot->actual.size(), 600u);
+    double worst = 0;
+    for (std::size_t i = 0; i < plot->actual.size(); ++i)
+        worst = std::max(worst, std::hypot(plot->actual[i].x - plot->commanded[i].x,
+                                           plot->actual[i].y - plot->commanded[i].y));
+    RecordProperty("worst_following_error_inch", std::to_string(worst));
+    EXPECT_LT(worst, 0.01);
+}
+
+TEST_F(ProgramRunTest, AClickPausesAlongThePathAndResumeFinishesTheProgram) {
+    started([](MachineConfig& c) {
+        c.pauseRetractRelative = true;
+        c.pauseRetractDistance = 0.25f;
+    });
+    ASSERT_TRUE(preprocessed(kLongLine));
+    clickAfter(3.0);
+    std::int64_t pausedX = 0;
+    std::int64_t pausedZ = 0;
+    bool spindleDuringPause = true;
+    whenPaused([&] {
+        EXPECT_EQ(program->mainWindow[ctl::kStartButton].caption, "Resu&me");
+        EXPECT_EQ(program->mainWindow[ctl::kStopButton].caption, "Reset");
+        EXPECT_TRUE(program->mainWindow[ctl::kJogPanel].enabled);
+        pausedX = desiredCounts(0);
+        pausedZ = desiredCounts(2);
+        spindleDuringPause = machine().snapshot().spindleRunning;
+        window->startButton();  // Resume
+    });
+
+    window->startButton();
+
+    ASSERT_TRUE(clicked);
+    EXPECT_FALSE(spindleDuringPause);
+    // The deceleration went on along the path for about 75.5 ticks of the feed.
+    const double perTick = 0.5 / 600 * std::fabs(program->config().axisScale[0]);
+    EXPECT_NEAR(std::fabs(static_cast<double>(pausedX - clickX)), 75.5 * perTick, 4 * perTick);
+    EXPECT_LE(std::abs(pausedZ - countsOf(2, 0.25)), 1);
+    const std::string log = logText();
+    EXPECT_NE(log.find("CMRUN: pauseflag 2"), std::string::npos);
+    EXPECT_NE(log.find("RESUME"), std::string::npos);
+    EXPECT_NE(log.find("CMRUN: unpaused 2"), std::string::npos);
+    EXPECT_NE(log.find("END   bracket.nc"), std::string::npos);
+    EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 4)), 1);
+    EXPECT_LE(std::abs(desiredCounts(2)), 1);  // back down to the stream's Z
+}
+
+TEST_F(ProgramRunTest, ResetInAPauseAsksAndEndsTheRunWithItsPercentage) {
+    started([](MachineConfig& c) {
+        c.pauseRetractRelative = true;
+        c.pauseRetractDistance = 0.1f;
+    });
+    ASSERT_TRUE(preprocessed(kLongLine));
+    clickAfter(3.0);
+    op.answerMessageBox(MessageAnswer::No);   // "rewind the program?" first refused
+    op.answerMessageBox(MessageAnswer::Yes);  // then confirmed
+    whenPaused([&] {
+        window->stopButtonDown();  // reads "Reset"
+        whenPaused([&] { window->stopButtonDown(); });
+    });
+
+    window->startButton();
+
+    const std::vector<std::string> resets = logLinesWith(logText(), "RESET bracket.nc |at ");
+    ASSERT_EQ(resets.size(), 1u);
+    const int percent = std::stoi(resets[0].substr(resets[0].find("|at ") + 4));
+    EXPECT_GT(percent, 30);
+    EXPECT_LT(percent, 60);
+    EXPECT_EQ(logLinesWith(logText(), "reset button").size(), 2u);
+    EXPECT_EQ(logLinesWith(logText(), "CMRUN: rewind after pauseflag 2").size(), 1u);
+    EXPECT_EQ(program->run.phase, RunPhase::Idle);
+    EXPECT_EQ(program->mainWindow[ctl::kProgressPercent].caption, "0%");
+}
+
+TEST_F(ProgramRunTest, AWorkOriginBetweenCountsPutsStreamAndMovesOnTheSameCount) {
+    started();
+    ASSERT_TRUE(preprocessed("G20 G90\nG0 X0 Y0 Z0\nG1 X0.10002 F60\nG0 X0.10002 Y0.2\nM30\n"));
+    // 0.4 of a count on X: rounded once for the origin, once for the program position.
+    program->coordinates.workOrigin = {0.00002, 0, 0, 0};
+    const double scale = program->config().axisScale[0];
+    const long expected =
+        std::lround(std::nearbyint(scale * 0.10002) + std::nearbyint(scale * 0.00002));
+
+    window->startButton();
+
+    EXPECT_NE(logText().find("END   bracket.nc"), std::string::npos);
+    EXPECT_EQ(desiredCounts(0), expected);
+    EXPECT_LE(std::abs(desiredCounts(1) - countsOf(1, 0.2)), 1);
+}
+
+TEST_F(ProgramRunTest, StreamedOutputsKeepTheProtectedBits) {
+    started();
+    // Output 1 is the coolant, protected while the coolant option is not AUTO; output 5 is free.
+    ASSERT_TRUE(preprocessed("G20 G90\nG0 X0 Y0 Z0\nM62 P1\nM62 P5\nG1 X0.5 F60\nM30\n"));
+    ASSERT_TRUE(std::filesystem::exists(folder / "bracket.EV"));
+    program->io.spindleCoolant.coolantAuto = false;
+
+    window->startButton();
+
+    EXPECT_NE(logText().find("END   bracket.nc"), std::string::npos);
+    EXPECT_EQ(program->board.toolOutputs() & 0x11, 0x10);
+    EXPECT_EQ(machine().snapshot().toolOutputs & 0x11, 0x10);
+}
+
+}  // namespace
+}  // namespace vantor
