@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "platform/input_state.h"
@@ -14,7 +15,8 @@ class ScriptedInputState final : public AsyncInputState {
     bool escape = false;
     bool leftButton = false;
     bool rightButton = false;
-    std::string pointerOver;  // the control under the pointer
+    std::string pointerOver;   // the control under the pointer
+    std::set<JogKey> jogKeys;  // the jog keys held down
 
     bool shiftHeld() override { return shift; }
     bool ctrlHeld() override { return ctrl; }
@@ -24,6 +26,7 @@ class ScriptedInputState final : public AsyncInputState {
     bool pointerInside(const std::string& controlName) override {
         return pointerOver == controlName;
     }
+    bool jogKeyHeld(JogKey key) override { return jogKeys.contains(key); }
 };
 
 }  // namespace vantor

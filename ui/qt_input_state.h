@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <set>
 
 #include "platform/input_state.h"
 
@@ -26,6 +27,10 @@ class QtInputState final : public QObject, public AsyncInputState {
     bool leftButtonHeld() override;
     bool rightButtonHeld() override;
     bool pointerInside(const std::string& controlName) override;
+    bool jogKeyHeld(JogKey key) override;
+
+    // The jog key a Qt key stands for (None for any other key).
+    static JogKey jogKeyOf(int qtKey, bool keypad);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,6 +41,7 @@ class QtInputState final : public QObject, public AsyncInputState {
     const ModelWidgets* widgets_ = nullptr;
     bool escapeSeen_ = false;
     Qt::MouseButtons buttonsSeen_;
+    std::set<JogKey> jogKeysSeen_;  // pressed and not yet released, as the events told
 };
 
 }  // namespace vantor::ui

@@ -15,6 +15,7 @@
 #include "ui/error_form.h"
 #include "ui/fr_form.h"
 #include "ui/input_form.h"
+#include "ui/manual_dialogs.h"
 #include "ui/setup_form_new.h"
 
 namespace vantor::ui {
@@ -208,6 +209,12 @@ void QtOperatorInterface::showModalWindow(ModalWindow& window) {
     if (sync_) sync_();
     if (auto* setup = dynamic_cast<SetupDialog*>(&window)) {
         SetupFormNew form(*setup, mainWindow_);
+        form.exec();
+    } else if (auto* chooser = dynamic_cast<HomeZeroChooser*>(&window)) {
+        HZDialog form(*chooser, mainWindow_);
+        form.exec();
+    } else if (auto* gotoDialog = dynamic_cast<GotoDialog*>(&window)) {
+        GotoForm form(*gotoDialog, mainWindow_);
         form.exec();
     }
     if (!window.closed()) window.closeByFrame();

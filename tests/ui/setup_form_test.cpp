@@ -189,6 +189,8 @@ TEST_F(SetupFormTest, TheMainWindowsSetupButtonOpensTheDialog) {
     writeConfig();
     ControlProgram& p = make();
     runStartup(p, *window);
+    for (int tick = 0; tick < 11; ++tick)
+        window->firstCheckTick();  // the side bar is alive from the first check on
     ui::Form1 main(p, *window);
     main.show();
     QTest::mousePress(&child(main, ctl::kSetupButton), Qt::LeftButton);
