@@ -82,6 +82,8 @@ class ManualControl {
     // Set when a goto leg was aborted; a press on a jog button sets it too.
     bool gotoCancelled = false;
 
+    bool allAxesHomed() const { return motion_.allAxesHomed(); }
+
     // The jog speed (units per second) and acceleration of an axis.
     double jogSpeed(int axis) const;
     double jogAcceleration(int axis) const;

@@ -8,6 +8,7 @@
 #include "core/event_log.h"
 #include "core/operator_dialogs.h"
 #include "motion/machine_io.h"
+#include "motion/manual_control.h"
 #include "platform/clock.h"
 #include "platform/operator_interface.h"
 #include "scan/scan_settings.h"
@@ -28,6 +29,9 @@ struct SetupServices {
     DiagnosticsPage& diagnostics;
     SerialLinks& serial;
     SpindleCoolantState& spindle;  // the remembered spindle speed
+    // Work offsets' "&Store" / "&Use" and soft limits' "Use Current Pos" / "Release Limits";
+    // without it (a dialog shown apart from the program) those buttons stay disabled.
+    ManualControl* manual = nullptr;
 };
 
 // How the dialog ended; the main window acts on it.

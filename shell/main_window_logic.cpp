@@ -274,7 +274,7 @@ void MainWindowLogic::setupwindow() {
     p_.mainWindow.busyPointer = true;
     SetupDialog dialog(SetupServices{p_.configStore, p_.scanSettings, p_.log, p_.dialogs,
                                      p_.platform.ui, p_.platform.clock, p_.diagnostics,
-                                     p_.serialLinks, p_.io.spindleCoolant});
+                                     p_.serialLinks, p_.io.spindleCoolant, &p_.manual});
     dialog.load(p_.mainWindow.scaleWidth(), p_.mainWindow.scaleHeight());
     dialog.activate();
     p_.mainWindow.busyPointer = false;

@@ -44,7 +44,7 @@ TEST_F(SetupDialogTest, PagesAreChosenFromTheListAndTheNotesRowWaitsForItsDialog
     d.chooseRow(kNotesRow);
     EXPECT_EQ(d.currentPage(), before);
     EXPECT_FALSE(control(kPageList).items[kNotesRow].enabled);
-    // Operations that other parts of the program provide are not live yet.
+    // Operations the dialog was not handed (manual control, the chuck, the carousel) stay off.
     for (std::string_view name : {kOffsetStore, kOffsetUse, kSoftLimitUseCurrent, kSoftLimitRelease,
                                   kChuckButton, kCarouselButton})
         EXPECT_FALSE(control(name).enabled) << name;

@@ -2,6 +2,9 @@
 
 #include <functional>
 
+#include "core/number_format.h"
+#include "setup/setup_dialog.h"
+#include "setup/setup_window.h"
 #include "shell/startup.h"
 #include "testing/throwing_program_end.h"
 #include "tests/support/program_fixture.h"
@@ -324,6 +327,43 @@ TEST_F(ManualControlPanelTest, ATypedSpeedBeyondTheTablePutsTheBarAtItsEnd) {
     EXPECT_EQ(bar.value, std::max(bar.min, bar.max));
     ASSERT_FALSE(op.shown().empty());
     EXPECT_EQ(op.shown().back().numericEntry().prompt, "Enter the new Jog Speed");
+}
+
+}  // namespace
+}  // namespace vantor
+
+namespace vantor {
+namespace {
+
+// ---- the setup dialog's offsets and soft limits pages
+
+TEST_F(ManualControlPanelTest, SetupStoresAndUsesOffsetsAndReleasesTheLimits) {
+    ControlProgram& p = started();
+    // Unhomed: Store and Use stay disabled; the limits can be released.
+    op.operateModalWindow([](ModalWindow& w) {
+        auto& d = dynamic_cast<SetupDialog&>(w);
+        EXPECT_FALSE(d.window()[setupctl::kOffsetStore].enabled);
+        EXPECT_TRUE(d.window()[setupctl::kSoftLimitRelease].enabled);
+        d.click(setupctl::kCancelButton);
+    });
+    window->setupwindow();
+    p.manual.homeAllAxes();
+    p.motion.moveAxisAndWait(0, 20, 3, -2.0);
+    op.answerNumericEntry("2");
+    op.operateModalWindow([&](ModalWindow& w) {
+        auto& d = dynamic_cast<SetupDialog&>(w);
+        ASSERT_TRUE(d.window()[setupctl::kOffsetStore].enabled);
+        d.click(setupctl::kOffsetStore);
+        EXPECT_EQ(d.window()["OffsetX_2"].caption,
+                  formatPicture(-2.0 - p.coordinates.homeReference[0], "##0.0000"));
+        d.click(setupctl::kOffsetActive[2]);
+        d.click(setupctl::kOffsetUse);
+        EXPECT_NEAR(p.coordinates.workOrigin[0], -2.0, 1e-4);
+        d.click(setupctl::kSoftLimitRelease);
+        EXPECT_FALSE(p.coordinates.homedAxes[0]);
+        d.click(setupctl::kCancelButton);
+    });
+    window->setupwindow();
 }
 
 }  // namespace
