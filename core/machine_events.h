@@ -29,6 +29,11 @@ struct MachineEvents {
     std::function<void(int tries)> questionRepeated;
     // The program must end: the shell runs the exit sequence.
     std::function<void(ExitReason reason)> exitRequested;
+    // A manual operation (a jog, homing, a goto) starts (true) or ends (false): the window locks
+    // its panels meanwhile and puts them back as they were. Calls nest.
+    std::function<void(bool running)> manualOperation;
+    // The caption's status text ("BACKING OFF EOT"); empty clears it.
+    std::function<void(std::string_view text)> captionStatus;
 
     void notifyControllerInitialised() const {
         if (controllerInitialised) controllerInitialised();
@@ -44,6 +49,12 @@ struct MachineEvents {
     }
     void requestExit(ExitReason reason) const {
         if (exitRequested) exitRequested(reason);
+    }
+    void notifyManualOperation(bool running) const {
+        if (manualOperation) manualOperation(running);
+    }
+    void showCaptionStatus(std::string_view text) const {
+        if (captionStatus) captionStatus(text);
     }
 };
 

@@ -39,6 +39,12 @@ inline constexpr std::array<std::string_view, 7> kWorkPanels{
     ctl::kSpeedsPanel, ctl::kProgramPanel,     ctl::kPositionsPanel,
     ctl::kSideBar};
 
+// The panels a manual operation (a jog, homing, a goto) locks while it runs: jog, spindle and
+// coolant, speeds, run, feed override and the lower right panel.
+inline constexpr std::array<std::string_view, 6> kManualLockedPanels{
+    ctl::kJogPanel,     ctl::kSpindleCoolantPanel, ctl::kSpeedsPanel,
+    ctl::kProgramPanel, ctl::kFeedOverridePanel,   ctl::kJogSettingsPanel};
+
 // The main window (Form1) as the logic sees it: every panel and control at its design place,
 // the caption, the timers, the focus request. Logic reads and writes it; the Qt window renders
 // it and forwards the operator's actions to the handlers.

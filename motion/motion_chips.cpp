@@ -230,6 +230,15 @@ void MotionChips::maskAndResetEvents(int axis) {
         waitChipReady(axis);
 }
 
+std::uint8_t MotionChips::resetEvents(int axis, std::uint16_t keep) {
+    if (env_.board.demoMode()) return 0;
+    writeCommand(axis, lm629::kResetInterrupts);
+    writeWord(axis, keep);
+    for (int i = 0; i < 5; ++i)
+        waitChipReady(axis);
+    return readStatus(axis);
+}
+
 void MotionChips::resetEventsUntil(int axis, std::initializer_list<std::uint8_t> settled) {
     const double start = env_.clock.monotonicSeconds();
     for (;;) {

@@ -54,6 +54,9 @@ class MotionChips {
     void loadFilter(int axis, double kp, double ki, double kd, double il);
     void loadStopErrorLimit(int axis, int counts);
     void clearChipEvents(int axis);
+    // RSTI: clears the event flags except those set in `keep`, lets the chip settle (five ready
+    // waits) and returns its status.
+    std::uint8_t resetEvents(int axis, std::uint16_t keep);
     void defineHome(int axis);
     bool resetAxisChip(int axis);
     bool rearmAxisChip(int axis);

@@ -30,9 +30,15 @@ constexpr std::array<std::string_view, 8> kSerialTestCommands{
     "cleanon;",   "cleanoff;",   "coolanton;",    "coolantoff;"};
 
 // Controls whose operation another part of the program provides; they stay disabled here.
-constexpr std::array<std::string_view, 6> kNotYetConnected{kOffsetStore,         kOffsetUse,
-                                                           kSoftLimitUseCurrent, kSoftLimitRelease,
-                                                           kChuckButton,         kCarouselButton};
+constexpr std::array<std::string_view, 2> kNotYetConnected{kChuckButton, kCarouselButton};
+// Controls of manual control's operations: disabled when the dialog has none.
+constexpr std::array<std::string_view, 4> kManualButtons{kOffsetStore, kOffsetUse,
+                                                         kSoftLimitUseCurrent, kSoftLimitRelease};
+constexpr const char* kOffsetLetters[] = {"X", "Y", "Z", "A"};
+
+std::string offsetBox(int axis, int row) {
+    return std::string("Offset") + kOffsetLetters[axis] + "_" + std::to_string(row);
+}
 
 int indexIn(const ControlArray& array, std::string_view name) {
     for (int i = array.first; i <= array.last; ++i)
@@ -76,6 +82,16 @@ void SetupDialog::load(double mainScaleWidth, double mainScaleHeight) {
 
     for (std::string_view name : kNotYetConnected)
         control(name).enabled = false;
+    for (std::string_view name : kManualButtons)
+        control(name).enabled = s_.manual != nullptr;
+    // Offsets are taken from home: only a homed machine has one.
+    const bool homed = s_.manual != nullptr && s_.manual->allAxesHomed();
+    control(kOffsetStore).enabled = homed;
+    control(kOffsetUse).enabled = homed;
+    ControlState& list = control(kPageList);
+    list.items[kNotesRow].enabled = false;
+    ++list.itemsRevision;
+
     resize(mainScaleWidth * kSetupShareOfMainWindow, mainScaleHeight * kSetupShareOfMainWindow);
     showPage(0);
     model_.timer(kDiagnosticsTimer).enabled = true;
@@ -233,6 +249,31 @@ void SetupDialog::clickButton(std::string_view name) {
         startReport();
     } else if (name == kReportProduction || name == kReportErrors) {
         showReportView(name == kReportProduction);
+    } else if (s_.manual != nullptr && name == kOffsetStore) {
+        if (const auto stored = s_.manual->storeWorkOffset())
+            for (int axis = 0; axis < 4; ++axis)
+                control(offsetBox(axis, stored->row)).caption =
+                    formatPicture(stored->position[static_cast<std::size_t>(axis)], "##0.0000");
+    } else if (s_.manual != nullptr && name == kOffsetUse) {
+        std::array<WorkOffset, 11> rows{};
+        for (int row = 1; row <= 10; ++row) {
+            WorkOffset& o = rows[static_cast<std::size_t>(row)];
+            for (int axis = 0; axis < 4; ++axis)
+                o.position[static_cast<std::size_t>(axis)] =
+                    static_cast<float>(leadingNumber(control(offsetBox(axis, row)).caption));
+            o.active = control(kOffsetActive[row]).checked;
+        }
+        s_.manual->useWorkOffsets(rows);
+    } else if (s_.manual != nullptr && name == kSoftLimitUseCurrent) {
+        if (const auto soft = s_.manual->useCurrentPositionAsSoftLimits())
+            for (int axis = 0; axis < 4; ++axis) {
+                const bool present = config().axisScale[static_cast<std::size_t>(axis)] != 0;
+                control("SoftLimit_" + std::to_string(axis + 1)).caption =
+                    present ? formatPicture((*soft)[static_cast<std::size_t>(axis)], "0.000") : "0";
+            }
+    } else if (s_.manual != nullptr && name == kSoftLimitRelease) {
+        s_.manual->releaseTravelLimits();
+        control(kAutoHomeSoftLimits).checked = false;
     } else if (const int test = indexIn(kSerialTestButtons, name); test >= 0) {
         s_.serial.sendToToolchanger(kSerialTestCommands[static_cast<std::size_t>(test)]);
     } else {

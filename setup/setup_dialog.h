@@ -9,6 +9,7 @@
 #include "core/event_log.h"
 #include "core/operator_dialogs.h"
 #include "motion/machine_io.h"
+#include "motion/manual_control.h"
 #include "platform/clock.h"
 #include "platform/operator_interface.h"
 #include "scan/scan_settings.h"
@@ -30,6 +31,9 @@ struct SetupServices {
     SerialLinks& serial;
     SpindleCoolantState& spindle;  // the remembered spindle speed
     OperatorNotes& notes;          // the page list's "Notes" row opens them
+    // Work offsets' "&Store" / "&Use" and soft limits' "Use Current Pos" / "Release Limits";
+    // without it (a dialog shown apart from the program) those buttons stay disabled.
+    ManualControl* manual = nullptr;
 };
 
 // How the dialog ended; the main window acts on it.

@@ -26,6 +26,7 @@ ControlProgram::ControlProgram(PlatformServices services)
       io(motionEnvironment),
       chips(motionEnvironment, io),
       motion(motionEnvironment, chips, io),
+      manual(motionEnvironment, chips, motion, io),
       scanSettings(platform.programFolder),
       diagnostics(motionEnvironment, chips),
       masterPassword(platform.programFolder / MasterPassword::kFileName, kRootUser),
@@ -43,7 +44,8 @@ ControlProgram::ControlProgram(PlatformServices services)
       programRun(runEnvironment(), unboundRunLoopMachine),
       runControl(runEnvironment(), programRun),
       originRecovery(*this),
-      shutdown(*this) {
+      shutdown(*this),
+      manualPanel(*this) {
     if (!platform.openSerialPort)
         platform.openSerialPort = [folder = platform.programFolder](int comNumber) {
             return openComPort(folder, comNumber);
@@ -98,6 +100,27 @@ void ControlProgram::connectEvents() {
         if (!shell.logFailureShown) shell.logFailureToShow = reason;
     });
     events.exitRequested = [this](ExitReason reason) { shutdown.exitOnRequest(reason); };
+    // A jog, homing or a goto keeps the operator's other commands out while it runs.
+    events.manualOperation = [this](bool running) {
+        if (running) {
+            std::vector<bool> before;
+            for (std::string_view panel : kManualLockedPanels) {
+                before.push_back(mainWindow[panel].enabled);
+                mainWindow[panel].enabled = false;
+            }
+            shell.panelsBeforeManual.push_back(std::move(before));
+        } else if (!shell.panelsBeforeManual.empty()) {
+            const std::vector<bool> before = std::move(shell.panelsBeforeManual.back());
+            shell.panelsBeforeManual.pop_back();
+            for (std::size_t i = 0; i < kManualLockedPanels.size(); ++i)
+                mainWindow[kManualLockedPanels[i]].enabled = before[i];
+        }
+    };
+    events.captionStatus = [this](std::string_view text) {
+        const bool demo = text.empty() && shell.demoModeEntered;
+        mainWindow.caption = mainWindowCaption(identity, demo ? kDemoModeStatus : text);
+        platform.ui.repaintMainWindow();
+    };
 }
 
 std::string mainWindowCaption(const AppIdentity& id, std::string_view status) {
@@ -115,8 +138,9 @@ AppIdentity builtIdentity() {
 }
 
 SetupServices ControlProgram::setupServices() {
-    return SetupServices{configStore,    scanSettings, log,         dialogs,           platform.ui,
-                         platform.clock, diagnostics,  serialLinks, io.spindleCoolant, notes};
+    return SetupServices{configStore,       scanSettings,   log,         dialogs,
+                         platform.ui,       platform.clock, diagnostics, serialLinks,
+                         io.spindleCoolant, notes,          &manual};
 }
 
 }  // namespace vantor

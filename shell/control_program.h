@@ -24,6 +24,7 @@
 #include "motion/controller_board.h"
 #include "motion/machine_coordinates.h"
 #include "motion/machine_io.h"
+#include "motion/manual_control.h"
 #include "motion/motion_chips.h"
 #include "motion/motion_environment.h"
 #include "platform/clock.h"
@@ -44,6 +45,7 @@
 #include "setup/diagnostics_page.h"
 #include "setup/setup_dialog.h"
 #include "shell/command_line.h"
+#include "shell/manual_control_panel.h"
 #include "shell/origin_recovery.h"
 #include "shell/run_loop_binding.h"
 #include "shell/shutdown.h"
@@ -111,6 +113,9 @@ struct ShellState {
     // Why the event log could not be written, until the operator has been told (once).
     std::string logFailureToShow;
     bool logFailureShown = false;
+    // The enabled states of the panels a manual operation locks, as they were before each one
+    // (operations nest: home all homes axis by axis).
+    std::vector<std::vector<bool>> panelsBeforeManual;
 };
 
 // The root of the running program: one object per owning module, built once by main (and
@@ -144,6 +149,8 @@ class ControlProgram {
     MachineIo io;
     MotionChips chips;
     AxisMotion motion;
+    // Manual machine control: jogs, homing, zeroing, soft limits, goto, work offsets.
+    ManualControl manual;
 
     // Toolchanger: the tool in the chuck and its offsets.
     ToolTable tools;
@@ -172,6 +179,8 @@ class ControlProgram {
     // The end of the program: "recover.dat" at exit and at the next start, the exit sequence.
     OriginRecovery originRecovery;
     Shutdown shutdown;
+    // The main window's jog cross, speed bars, Home, Zero and Goto.
+    ManualControlPanel manualPanel;
 
     MachineConfig& config() { return configStore.config; }
     // What the setup dialog's pages work with.

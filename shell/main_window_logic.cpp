@@ -25,6 +25,29 @@ bool axisPresent(const MachineConfig& c, int axis) {
 
 }  // namespace
 
+JogKeyPress jogKeyPressOf(const KeyPress& k) {
+    switch (k.key) {
+        case Key::Left:
+            return {JogKey::Left, 3};
+        case Key::Up:
+            return {JogKey::Up, 1};
+        case Key::Right:
+            return {JogKey::Right, 4};
+        case Key::Down:
+            return {JogKey::Down, 2};
+        case Key::Plus:
+            return {k.keypad ? JogKey::KeypadPlus : JogKey::MainPlusMinus, 5};
+        case Key::Minus:
+            return {k.keypad ? JogKey::KeypadMinus : JogKey::MainPlusMinus, 6};
+        case Key::Comma:
+            return {JogKey::Comma, 7};
+        case Key::Period:
+            return {JogKey::Period, 8};
+        default:
+            return {};
+    }
+}
+
 void MainWindowLogic::sta(std::string_view text) {
     const bool demo = text.empty() && p_.shell.demoModeEntered;
     p_.mainWindow.caption = mainWindowCaption(p_.identity, demo ? kDemoModeStatus : text);
@@ -123,6 +146,12 @@ void MainWindowLogic::moveBar(int index, int delta) {
 }
 
 void MainWindowLogic::onKeyDown(const KeyPress& k) {
+    // A jog key is heard while a jog runs too (the jog panel is locked then): another jog key
+    // ends that jog.
+    if (const JogKeyPress jog = jogKeyPressOf(k); jog.button != 0) {
+        p_.manualPanel.jogKeyDown(jog.key, jog.button);
+        return;
+    }
     if (!p_.mainWindow[ctl::kJogPanel].enabled) return;
     switch (k.key) {
         case Key::F5:
@@ -157,6 +186,21 @@ void MainWindowLogic::onKeyDown(const KeyPress& k) {
             if (k.letter == 'U' && !k.alt && !k.ctrl) openSetupBehindPassword();
             if (k.letter == 'F' && !k.alt) fileopen();
             if (k.letter == 'V' && !k.alt) previewProgram();
+            if (k.letter == 'G' && !k.alt && !k.ctrl) p_.manualPanel.gotoButton();
+            if (k.letter == 'H' && !k.alt) {
+                if (k.ctrl) {
+                    p_.manualPanel.homeZeroAll(false);
+                } else {
+                    p_.manualPanel.homeZeroButton(false, true);
+                }
+            }
+            if (k.letter == 'Z' && !k.alt && !k.shift) {
+                if (k.ctrl) {
+                    p_.manualPanel.homeZeroAll(true);
+                } else {
+                    p_.manualPanel.homeZeroButton(true, true);
+                }
+            }
             return;
         default:
             return;  // everything else is swallowed
@@ -372,6 +416,8 @@ void MainWindowLogic::tick(std::string_view timerName) {
     if (timerName == timers::kPositionUpdate) positionTimerTick();
     if (timerName == timers::kFirstCheck) firstCheckTick();
     if (timerName == timers::kCommandLine) commandLineTick();
+    if (timerName == timers::kHomeZeroTrigger) p_.manualPanel.homeZeroTimerTick();
+    if (timerName == timers::kGotoTrigger) p_.manualPanel.gotoTimerTick();
 }
 
 }  // namespace vantor

@@ -35,7 +35,15 @@ struct KeyPress {
     bool shift = false;
     bool ctrl = false;
     bool alt = false;
+    bool keypad = false;  // the numeric keypad's key (plus and minus)
 };
+
+// The jog key a key press stands for, and the jog button it presses (0: not a jog key).
+struct JogKeyPress {
+    JogKey key = JogKey::None;
+    int button = 0;
+};
+JogKeyPress jogKeyPressOf(const KeyPress& key);
 
 // What the window should do with itself after a resize.
 struct ResizeAction {

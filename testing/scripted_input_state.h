@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "platform/input_state.h"
@@ -20,6 +21,7 @@ class ScriptedInputState final : public AsyncInputState {
     std::string pointerOver;      // the control under the pointer
     bool pointerOutside = false;  // off the main window altogether
     std::function<void()> beforeQuery;
+    std::set<JogKey> jogKeys;  // the jog keys held down
 
     bool shiftHeld() override { return asked(shift); }
     bool ctrlHeld() override { return asked(ctrl); }
@@ -31,6 +33,10 @@ class ScriptedInputState final : public AsyncInputState {
         return pointerOver == controlName;
     }
     bool pointerOutsideMainWindow() override { return asked(pointerOutside); }
+    bool jogKeyHeld(JogKey key) override {
+        if (beforeQuery) beforeQuery();
+        return jogKeys.contains(key);
+    }
 
   private:
     bool asked(const bool& state) {

@@ -11,6 +11,9 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <functional>
+
+#include "ui/qt_input_state.h"
 
 namespace vantor::ui {
 
@@ -22,6 +25,7 @@ std::optional<KeyPress> translate(const QKeyEvent* event) {
     k.shift = mods.testFlag(Qt::ShiftModifier);
     k.ctrl = mods.testFlag(Qt::ControlModifier);
     k.alt = mods.testFlag(Qt::AltModifier);
+    k.keypad = mods.testFlag(Qt::KeypadModifier);
     const int key = event->key();
     switch (key) {
         case Qt::Key_Left:
@@ -193,11 +197,35 @@ void Form1::connectControls() {
     }
     for (int i = 0; i < 4; ++i) {
         if (auto* bar = widgets_.as<QScrollBar>(ctl::kSpeedBars[i]))
-            connect(bar, &QScrollBar::valueChanged, this, [this, &m, i](int value) {
-                m[ctl::kSpeedBars[i]].value = value;
+            connect(bar, &QScrollBar::valueChanged, this, [this, i](int value) {
+                program_.manualPanel.speedBarChanged(i, value);
                 sync();
             });
+        speedLabels_[static_cast<std::size_t>(2 * i)] = widgets_.widget(ctl::kSpeedCaptions[i]);
+        speedLabels_[static_cast<std::size_t>(2 * i + 1)] = widgets_.widget(ctl::kSpeedValues[i]);
     }
+    // The jog cross: a jog runs inside the press; the release (or anything else that ends a
+    // jog) reaches it through the events it handles meanwhile.
+    for (int i = 0; i < 9; ++i) {
+        if (auto* button = widgets_.as<QAbstractButton>(ctl::kJogButtons[i])) {
+            connect(button, &QAbstractButton::pressed, this, [this, i] {
+                program_.manualPanel.pressJogButton(i, true);
+                sync();
+            });
+            connect(button, &QAbstractButton::released, this,
+                    [this] { program_.manualPanel.releaseJog(); });
+        }
+    }
+    const std::pair<std::string_view, std::function<void()>> manualButtons[] = {
+        {ctl::kHomeButton, [this] { program_.manualPanel.homeZeroButton(false, false); }},
+        {ctl::kZeroButton, [this] { program_.manualPanel.homeZeroButton(true, false); }},
+        {ctl::kGotoButton, [this] { program_.manualPanel.gotoButton(); }}};
+    for (const auto& [name, action] : manualButtons)
+        if (auto* button = widgets_.as<QAbstractButton>(std::string(name)))
+            connect(button, &QAbstractButton::pressed, this, [this, act = action] {
+                act();
+                sync();
+            });
     if (auto* bar = widgets_.as<QScrollBar>(std::string(ctl::kFeedOverrideBar)))
         connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
             logic_.feedOverrideChanged(value);
@@ -274,6 +302,24 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
             return handleKey(static_cast<QKeyEvent*>(event));
         return false;
     }
+    if (type == QEvent::KeyRelease) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (target == nullptr || target->window() != this) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Auto-repeat sends releases while the key is still down; only the real one counts.
+        if (!key->isAutoRepeat())
+            program_.manualPanel.jogKeyUp(
+                QtInputState::jogKeyOf(key->key(), key->modifiers().testFlag(Qt::KeypadModifier)));
+        return true;
+    }
+    if (type == QEvent::MouseButtonDblClick) {
+        for (std::size_t i = 0; i < speedLabels_.size(); ++i)
+            if (watched == speedLabels_[i] && watched != nullptr) {
+                program_.manualPanel.speedValueDoubleClick(static_cast<int>(i / 2));
+                sync();
+                return true;
+            }
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
         type != QEvent::MouseButtonDblClick)
         return false;
@@ -313,6 +359,7 @@ void Form1::resizeEvent(QResizeEvent* event) {
 void Form1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        program_.manualPanel.releaseJog();
         // The console never disappears into the task bar: it comes back at its smallest size.
         const ResizeAction action = logic_.onResize(0, 0, true);
         QTimer::singleShot(0, this, [this, action] {
@@ -326,6 +373,7 @@ void Form1::changeEvent(QEvent* event) {
             logic_.onActivate();
         } else {
             program_.mainWindow.lostFocus = true;
+            program_.manualPanel.releaseJog();  // no jog runs on without the operator's eye
         }
         sync();
     }
@@ -335,6 +383,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     // The window's unload: the exit sequence ends the program from here, whichever way the
     // close came (the close mark, Alt+X, "/exit", the window manager). It comes back only when
     // the program goes on.
+    program_.manualPanel.releaseJog();
     if (logic_.onClose()) return;
     closing_ = false;
     program_.shell.closeRequested = false;

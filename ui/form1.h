@@ -48,6 +48,7 @@ class Form1 : public QWidget {
     const QObject* closeMark_ = nullptr;
     // The spindle caption and its On and Auto options: a double click opens the speed scroller.
     std::array<const QObject*, 3> spindleTargets_{};
+    std::array<const QObject*, 8> speedLabels_{};  // caption and value of each speed bar
     int focusRequestsSeen_ = 0;
     bool closing_ = false;
 };

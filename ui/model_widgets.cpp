@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -237,6 +238,10 @@ void ModelWidgets::syncOne(const ControlState& c, QWidget* w) {
             glyph->setProperty("glyph", code);
             glyph->update();
         }
+        // A jog button shows pressed while its jog runs (a key jog too).
+        if (glyph->isDown() != c.checked &&
+            (c.checked || QGuiApplication::mouseButtons() == Qt::NoButton))
+            glyph->setDown(c.checked);
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         const QString text = QString::fromStdString(c.caption);
         if (button->text() != text) button->setText(text);

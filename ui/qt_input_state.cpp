@@ -14,11 +14,13 @@ namespace vantor::ui {
 struct QtInputState::X11 {
     void* display = nullptr;
     int escape = 0;
+    x11::JogKeyCodes jogKeys;
 };
 
 QtInputState::QtInputState() {
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        if (void* display = x11->display()) x11_ = new X11{display, x11::escapeKeyCode(display)};
+        if (void* display = x11->display())
+            x11_ = new X11{display, x11::escapeKeyCode(display), x11::jogKeyCodes(display)};
     }
     qGuiApp->installEventFilter(this);
 }
@@ -31,10 +33,20 @@ QtInputState::~QtInputState() {
 bool QtInputState::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-                escapeSeen_ = event->type() == QEvent::KeyPress;
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool press = event->type() == QEvent::KeyPress;
+            if (key->key() == Qt::Key_Escape) escapeSeen_ = press;
+            const JogKey jog = jogKeyOf(key->key(), key->modifiers().testFlag(Qt::KeypadModifier));
+            if (jog != JogKey::None && !key->isAutoRepeat()) {
+                if (press) {
+                    jogKeysSeen_.insert(jog);
+                } else {
+                    jogKeysSeen_.erase(jog);
+                }
+            }
             break;
+        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
             buttonsSeen_ = static_cast<QMouseEvent*>(event)->buttons();
@@ -80,6 +92,44 @@ bool QtInputState::pointerOutsideMainWindow() {
     if (x11_ == nullptr || widgets_ == nullptr || widgets_->window() == nullptr) return false;
     const QWidget* window = widgets_->window();
     return !window->rect().contains(window->mapFromGlobal(QCursor::pos()));
+}
+
+}  // namespace vantor::ui
+
+namespace vantor::ui {
+
+JogKey QtInputState::jogKeyOf(int qtKey, bool keypad) {
+    switch (qtKey) {
+        case Qt::Key_Left:
+            return JogKey::Left;
+        case Qt::Key_Up:
+            return JogKey::Up;
+        case Qt::Key_Right:
+            return JogKey::Right;
+        case Qt::Key_Down:
+            return JogKey::Down;
+        case Qt::Key_Plus:
+            return keypad ? JogKey::KeypadPlus : JogKey::MainPlusMinus;
+        case Qt::Key_Minus:
+            return keypad ? JogKey::KeypadMinus : JogKey::MainPlusMinus;
+        case Qt::Key_Equal:
+            return JogKey::MainPlusMinus;
+        case Qt::Key_Comma:
+            return JogKey::Comma;
+        case Qt::Key_Period:
+            return JogKey::Period;
+        default:
+            return JogKey::None;
+    }
+}
+
+bool QtInputState::jogKeyHeld(JogKey key) {
+    if (key == JogKey::None) return false;
+    if (x11_ == nullptr) return jogKeysSeen_.contains(key);
+    const auto row = static_cast<int>(key) - static_cast<int>(JogKey::Left);
+    for (int code : x11_->jogKeys.codes[row])
+        if (code != 0 && x11::keyDown(x11_->display, code)) return true;
+    return false;
 }
 
 }  // namespace vantor::ui

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <set>
 
 #include "platform/input_state.h"
 
@@ -27,6 +28,10 @@ class QtInputState final : public QObject, public AsyncInputState {
     bool rightButtonHeld() override;
     bool pointerInside(const std::string& controlName) override;
     bool pointerOutsideMainWindow() override;
+    bool jogKeyHeld(JogKey key) override;
+
+    // The jog key a Qt key stands for (None for any other key).
+    static JogKey jogKeyOf(int qtKey, bool keypad);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,6 +42,7 @@ class QtInputState final : public QObject, public AsyncInputState {
     const ModelWidgets* widgets_ = nullptr;
     bool escapeSeen_ = false;
     Qt::MouseButtons buttonsSeen_;
+    std::set<JogKey> jogKeysSeen_;  // pressed and not yet released, as the events told
 };
 
 }  // namespace vantor::ui

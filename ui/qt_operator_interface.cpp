@@ -16,6 +16,7 @@
 #include "ui/fr_form.h"
 #include "ui/input_form.h"
 #include "ui/scroll_form.h"
+#include "ui/manual_dialogs.h"
 #include "ui/setup_form_new.h"
 #include "ui/skip_form.h"
 
@@ -216,6 +217,12 @@ void QtOperatorInterface::showModalWindow(ModalWindow& window) {
         form.exec();
     } else if (auto* scroller = dynamic_cast<SpindleScroller*>(&window)) {
         ScrollForm form(*scroller, mainWindow_);
+        form.exec();
+    } else if (auto* chooser = dynamic_cast<HomeZeroChooser*>(&window)) {
+        HZDialog form(*chooser, mainWindow_);
+        form.exec();
+    } else if (auto* gotoDialog = dynamic_cast<GotoDialog*>(&window)) {
+        GotoForm form(*gotoDialog, mainWindow_);
         form.exec();
     }
     if (!window.closed()) window.closeByFrame();

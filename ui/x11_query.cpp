@@ -23,6 +23,19 @@ int escapeKeyCode(void* display) {
     return XKeysymToKeycode(static_cast<Display*>(display), XK_Escape);
 }
 
+JogKeyCodes jogKeyCodes(void* display) {
+    Display* d = static_cast<Display*>(display);
+    const KeySym keys[9][4] = {
+        {XK_Left, XK_KP_Left, 0, 0},      {XK_Up, XK_KP_Up, 0, 0}, {XK_Right, XK_KP_Right, 0, 0},
+        {XK_Down, XK_KP_Down, 0, 0},      {XK_KP_Add, 0, 0, 0},    {XK_KP_Subtract, 0, 0, 0},
+        {XK_equal, XK_plus, XK_minus, 0}, {XK_comma, 0, 0, 0},     {XK_period, 0, 0, 0}};
+    JogKeyCodes codes;
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 4; ++j)
+            codes.codes[i][j] = keys[i][j] == 0 ? 0 : XKeysymToKeycode(d, keys[i][j]);
+    return codes;
+}
+
 bool keyDown(void* display, int keyCode) {
     char keys[32];
     XQueryKeymap(static_cast<Display*>(display), keys);

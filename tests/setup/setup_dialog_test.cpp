@@ -51,9 +51,8 @@ TEST_F(SetupDialogTest, PagesAreChosenFromTheListAndTheNotesRowOpensTheProgramsN
     d.chooseRow(kNotesRow);
     EXPECT_EQ(programWindows.notesShown, 1);
     EXPECT_EQ(d.currentPage(), before) << "the notes open in their own dialog";
-    // Operations that other parts of the program provide are not live yet.
-    for (std::string_view name : {kOffsetStore, kOffsetUse, kSoftLimitUseCurrent, kSoftLimitRelease,
-                                  kChuckButton, kCarouselButton})
+    // The work offsets wait for every axis to be homed.
+    for (std::string_view name : {kOffsetStore, kOffsetUse})
         EXPECT_FALSE(control(name).enabled) << name;
 }
 

@@ -184,6 +184,8 @@ TEST_F(SetupFormTest, TheMainWindowsSetupButtonOpensTheDialog) {
     writeConfig();
     ControlProgram& p = make();
     runStartup(p, *window);
+    for (int tick = 0; tick < 11; ++tick)
+        window->firstCheckTick();  // the side bar is alive from the first check on
     ui::Form1 main(p, *window);
     main.show();
     // The side bar is live once the first check after the start has run.

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "platform/input_state.h"
+#include "shell/manual_dialogs.h"
+
+namespace vantor {
+
+class ControlProgram;
+
+// The main window's manual controls: the jog cross, its keys and the stop-on-release rules, the
+// speed and jog-step bars with their labels, Home and Zero with the axis chooser and their
+// deferred timer, Goto with its dialog and timer. The machine work is ManualControl's.
+class ManualControlPanel {
+  public:
+    explicit ManualControlPanel(ControlProgram& program) : p_(program) {}
+
+    // Mouse-down on jog button 0..8; the keyboard counts as the left button.
+    void pressJogButton(int index, bool leftButton);
+    // The jog button or a jog key was let go, the window lost the focus or was minimised or is
+    // closing: whatever jog runs ends now.
+    void releaseJog();
+
+    // A jog key pressed, which presses jog button `button` (1..8). While a jog runs another jog
+    // key ends it; the same key (auto-repeat) is ignored.
+    void jogKeyDown(JogKey key, int button);
+    void jogKeyUp(JogKey key);
+
+    // The speed bars (0 jog, 1 cut, 2 plunge) and the jog step bar (3) moved to `position`.
+    void speedBarChanged(int index, int position);
+    // Double-click on a speed or step caption or value: the numeric entry.
+    void speedValueDoubleClick(int index);
+
+    // "&Home" and "&Zero" (mouse-down, or the keyboard); Ctrl+H / Ctrl+Z: all axes at once.
+    void homeZeroButton(bool zero, bool keyboard);
+    void homeZeroAll(bool zero);
+    void homeZeroTimerTick();
+
+    // "&Goto" and G.
+    void gotoButton();
+    void gotoTimerTick();
+
+    // The jog step shown in the "Jog Step" label.
+    double jogStep() const;
+
+  private:
+    void startHomeZero(bool zero, AxisChoice target);
+
+    ControlProgram& p_;
+    JogKey runningKey_ = JogKey::None;
+    bool pendingZero_ = false;
+    AxisChoice pendingTarget_ = AxisChoice::Cancel;
+    std::unique_ptr<GotoDialog> pendingGoto_;
+};
+
+}  // namespace vantor
