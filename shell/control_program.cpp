@@ -25,6 +25,11 @@ ControlProgram::ControlProgram(PlatformServices services)
       io(motionEnvironment),
       chips(motionEnvironment, io),
       motion(motionEnvironment, chips, io),
+      tools(configStore, coordinates),
+      chuck(motionEnvironment, io, motion),
+      toolChanger(ToolChangeParts{motionEnvironment, chips, motion, io, tools, chuck, mainWindow}),
+      toolOperations(
+          ToolOperationParts{motionEnvironment, chips, motion, io, tools, toolChanger, mainWindow}),
       scanSettings(platform.programFolder),
       diagnostics(motionEnvironment, chips),
       masterPassword(platform.programFolder / MasterPassword::kFileName, kRootUser),

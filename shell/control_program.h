@@ -42,6 +42,9 @@
 #include "shell/origin_recovery.h"
 #include "shell/shutdown.h"
 #include "shell/spindle_coolant_selectors.h"
+#include "toolchanger/chuck.h"
+#include "toolchanger/tool_change.h"
+#include "toolchanger/tool_operations.h"
 #include "toolchanger/tool_table.h"
 
 namespace vantor {
@@ -135,8 +138,11 @@ class ControlProgram {
     MotionChips chips;
     AxisMotion motion;
 
-    // Toolchanger: the tool in the chuck and its offsets.
+    // Toolchanger: the tool in the chuck and its offsets, the chuck, the tool change.
     ToolTable tools;
+    Chuck chuck;
+    ToolChanger toolChanger;
+    ToolOperations toolOperations;
 
     // Probe scanning: the scan settings ("zephrinax.txt").
     ScanSettingsStore scanSettings;
