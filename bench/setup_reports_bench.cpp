@@ -14,6 +14,7 @@
 #include "testing/recording_process_priority.h"
 #include "testing/scripted_input_state.h"
 #include "testing/scripted_operator.h"
+#include "testing/throwing_program_end.h"
 #include "testing/virtual_clock.h"
 #include "ui/setup_form_new.h"
 
@@ -76,11 +77,13 @@ void BM_ReportsPageInWindow(benchmark::State& state) {
     FakeInstanceRegistry instances;
     ScriptedInputState input;
     RecordingProcessPriority priority;
-    ControlProgram p(PlatformServices{clock, op, card, instances, input, priority, folder, {}});
+    ThrowingProgramEnd programEnd;
+    ControlProgram p(
+        PlatformServices{clock, op, card, instances, input, priority, programEnd, folder, {}});
     p.configStore.loadConfig();
     SetupDialog dialog(SetupServices{p.configStore, p.scanSettings, p.log, p.dialogs, p.platform.ui,
                                      p.platform.clock, p.diagnostics, p.serialLinks,
-                                     p.io.spindleCoolant});
+                                     p.io.spindleCoolant, &p.toolOperations});
     dialog.load(kMainDesignWidth, kMainDesignHeight);
     dialog.activate();
     dialog.type(setupctl::kReportStartDate, "1/1/2003");

@@ -24,6 +24,10 @@ class ModelWindow : public ModalWindow {
     std::vector<TimerState> timers;
     // The control that should have the keyboard focus (empty: the window decides).
     std::string focus;
+    // Where the window opens, as shares of the main window: its left edge and its bottom edge.
+    // Below 0: centred on the main window.
+    double placeLeft = -1;
+    double placeBottom = -1;
 
     // The operator's actions.
     virtual void click(std::string_view control) = 0;

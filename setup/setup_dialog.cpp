@@ -8,6 +8,7 @@
 #include "core/number_format.h"
 #include "setup/production_report.h"
 #include "setup/setup_bindings.h"
+#include "toolchanger/carousel_dialog.h"
 
 namespace vantor {
 
@@ -28,9 +29,8 @@ constexpr std::array<std::string_view, 8> kSerialTestCommands{
     "cleanon;",   "cleanoff;",   "coolanton;",    "coolantoff;"};
 
 // Controls whose operation another part of the program provides; they stay disabled here.
-constexpr std::array<std::string_view, 6> kNotYetConnected{kOffsetStore,         kOffsetUse,
-                                                           kSoftLimitUseCurrent, kSoftLimitRelease,
-                                                           kChuckButton,         kCarouselButton};
+constexpr std::array<std::string_view, 4> kNotYetConnected{kOffsetStore, kOffsetUse,
+                                                           kSoftLimitUseCurrent, kSoftLimitRelease};
 
 int indexIn(const ControlArray& array, std::string_view name) {
     for (int i = array.first; i <= array.last; ++i)
@@ -74,6 +74,10 @@ void SetupDialog::load(double mainScaleWidth, double mainScaleHeight) {
 
     for (std::string_view name : kNotYetConnected)
         control(name).enabled = false;
+    control(kChuckButton).enabled = s_.toolOperations != nullptr;
+    mainScaleWidth_ = mainScaleWidth;
+    mainScaleHeight_ = mainScaleHeight;
+    toolGrid_.fill(config());
     ControlState& list = control(kPageList);
     list.items[kNotesRow].enabled = false;
     ++list.itemsRevision;
@@ -109,6 +113,14 @@ void SetupDialog::fillControls() {
     }();
     control(kPassword).caption = password;
     control(kPasswordAgain).caption = password;
+}
+
+void SetupDialog::gridSelect(int row, int column) {
+    if (!closed()) toolGrid_.select(row, column);
+}
+
+void SetupDialog::gridKey(GridKey key, char character) {
+    if (!closed()) toolGrid_.press(key, character);
 }
 
 void SetupDialog::resize(double scaleWidth, double scaleHeight) {
@@ -209,6 +221,7 @@ void SetupDialog::clickCheck(ControlState& box) {
         if (binding->clearsTouchTest) config().touchTestPassed = false;
     }
     if (name == kEncoder4Touchpad) warn(kTouchpadWarning, SystemIcon::Warning);
+    if (name == kToolchangerPresent) toolGrid_.setEveryAuto(box.checked);
     if (name == kAutoHomeSoftLimits && box.checked) control(kRestoreOrigin).checked = false;
     if (name == kRestoreOrigin && box.checked) control(kAutoHomeSoftLimits).checked = false;
     if (name == kReturnToStart) {
@@ -230,6 +243,18 @@ void SetupDialog::clickButton(std::string_view name) {
         startReport();
     } else if (name == kReportProduction || name == kReportErrors) {
         showReportView(name == kReportProduction);
+    } else if (name == kChuckButton) {
+        if (s_.toolOperations == nullptr) return;
+        // The inputs are the chuck dialog's while it is open.
+        TimerState& inputs = model_.timer(kDiagnosticsTimer);
+        const bool polling = inputs.enabled;
+        inputs.enabled = false;
+        s_.toolOperations->chuckControl();
+        inputs.enabled = polling;
+    } else if (name == kCarouselButton) {
+        CarouselDialog carousel(s_.serial, s_.dialogs, s_.ui);
+        carousel.load(mainScaleWidth_, mainScaleHeight_);
+        s_.ui.showModalWindow(carousel);
     } else if (const int test = indexIn(kSerialTestButtons, name); test >= 0) {
         s_.serial.sendToToolchanger(kSerialTestCommands[static_cast<std::size_t>(test)]);
     } else {
@@ -403,6 +428,7 @@ void SetupDialog::ok() {
         if (!b.restartOnly) takeField(b, control(b.control), c, context);
     for (std::size_t axis = 4; axis < kAxisEntries; ++axis)
         c.axisScale[axis] = 0;
+    toolGrid_.writeBack(c);
 
     // 3: the password is kept unless both entries agree.
     const std::string password = trimmed(control(kPassword).caption);

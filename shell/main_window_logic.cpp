@@ -1,8 +1,8 @@
 #include "shell/main_window_logic.h"
 
 #include <algorithm>
-#include <utility>
 #include <filesystem>
+#include <utility>
 
 #include "core/number_format.h"
 #include "setup/setup_dialog.h"
@@ -58,6 +58,8 @@ void MainWindowLogic::applyConfigToMainWindow() {
     w[ctl::kJogCaptions[3]].caption = second + (axes.axisSigns[1] < 0 ? "+" : "-");
     w[ctl::kJogCaptions[4]].caption = second + (axes.axisSigns[1] > 0 ? "+" : "-");
     selectJogMode(c.defaultJogContinuous);
+    // The Tool button is shown where there is a toolchanger to work.
+    w[ctl::kToolButton].visible = c.toolchangerPresent;
 }
 
 void MainWindowLogic::selectJogMode(bool continuousMode) {
@@ -230,7 +232,7 @@ void MainWindowLogic::setupwindow() {
     p_.mainWindow.busyPointer = true;
     SetupDialog dialog(SetupServices{p_.configStore, p_.scanSettings, p_.log, p_.dialogs,
                                      p_.platform.ui, p_.platform.clock, p_.diagnostics,
-                                     p_.serialLinks, p_.io.spindleCoolant});
+                                     p_.serialLinks, p_.io.spindleCoolant, &p_.toolOperations});
     dialog.load(p_.mainWindow.scaleWidth(), p_.mainWindow.scaleHeight());
     dialog.activate();
     p_.mainWindow.busyPointer = false;

@@ -20,24 +20,24 @@ constexpr double kHomeSeconds = 30;
 CarouselDialog::CarouselDialog(SerialLinks& serial, OperatorDialogs& dialogs, OperatorInterface& ui)
     : ModelWindow(kDesignWidth, kDesignHeight), serial_(serial), dialogs_(dialogs), ui_(ui) {
     caption = "Rotary Toolchanger Setup";
-    add(ControlKind::Panel, kJogPanel, "", {120, 120, 3760, 1140});
-    add(ControlKind::Label, "label1", "Rotate Carousel", {0, 0, 3760, 260}, kJogPanel).align =
+    add(ControlKind::Panel, kJogPanel, "", {120, 100, 3760, 1080});
+    add(ControlKind::Label, "label1", "Rotate Carousel", {0, 20, 3760, 260}, kJogPanel).align =
         TextAlign::Centre;
-    add(ControlKind::Button, kRotate[0], "<", {120, 300, 700, 420}, kJogPanel).bold = true;
-    add(ControlKind::Button, kRotate[1], ">", {2940, 300, 700, 420}, kJogPanel).bold = true;
-    ControlState& bar = add(ControlKind::ScrollBar, kStep, "", {900, 360, 1960, 300}, kJogPanel);
+    add(ControlKind::Button, kRotate[0], "<", {120, 300, 700, 400}, kJogPanel).bold = true;
+    add(ControlKind::Button, kRotate[1], ">", {2940, 300, 700, 400}, kJogPanel).bold = true;
+    ControlState& bar = add(ControlKind::ScrollBar, kStep, "", {900, 350, 1960, 300}, kJogPanel);
     bar.min = 10;
     bar.max = 5000;
     bar.smallChange = 20;
     bar.largeChange = 100;
     bar.value = 50;
-    add(ControlKind::Label, "label3", "Step", {900, 780, 900, 260}, kJogPanel);
-    add(ControlKind::Label, kStepValue, "50", {1900, 780, 960, 260}, kJogPanel).align =
+    add(ControlKind::Label, "label3", "Step", {900, 740, 900, 260}, kJogPanel);
+    add(ControlKind::Label, kStepValue, "50", {1900, 740, 960, 260}, kJogPanel).align =
         TextAlign::Right;
-    add(ControlKind::Button, kHome, "Home Carousel", {120, 1380, 3760, 420});
-    add(ControlKind::Button, kSave, "Save   carousel position", {120, 1860, 1820, 420});
-    add(ControlKind::Button, kMove, "Move to carousel position", {2060, 1860, 1820, 420});
-    add(ControlKind::Button, kOk, "OK", {1300, 2400, 1400, 420});
+    add(ControlKind::Button, kHome, "Home Carousel", {120, 1260, 3760, 380});
+    add(ControlKind::Button, kSave, "Save   carousel position", {120, 1700, 3760, 380});
+    add(ControlKind::Button, kMove, "Move to carousel position", {120, 2140, 3760, 380});
+    add(ControlKind::Button, kOk, "OK", {1300, 2580, 1400, 340});
 }
 
 void CarouselDialog::load(double mainScaleWidth, double mainScaleHeight) {

@@ -17,7 +17,13 @@ ChuckDialog::ChuckDialog(MotionEnvironment& env, Chuck& chuck, ChuckDialogFlags&
     ControlState& prompt = add(ControlKind::Label, kPrompt, "", {120, 120, 3900, 900});
     prompt.wordWrap = true;
     prompt.bold = true;
-    add(ControlKind::Image, kCornerImage, "", {4260, 60, 420, 420});
+    // The corner mark closes the dialog as Escape does.
+    ControlState& corner = add(ControlKind::Label, kCornerImage, "X", {4260, 60, 420, 420});
+    corner.background = 0xB02020;
+    corner.foreground = kWhite;
+    corner.bold = true;
+    corner.align = TextAlign::Centre;
+    corner.toolTip = "Close";
     add(ControlKind::Button, kOpen, "Open", {120, 1140, 1300, 450});
     add(ControlKind::Button, kClose, "Close", {1560, 1140, 1300, 450});
     add(ControlKind::Frame, kDelayFrame, "Delay", {3000, 1020, 1680, 1260});

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 #include "core/main_window_controls.h"
 #include "core/number_format.h"
@@ -114,9 +115,13 @@ void ToolOperations::touchOffAsked() {
     touchOff(axis);
 }
 
-double ToolOperations::touchOff(int a) {
+double ToolOperations::touchOff(int axis) {
+    return touch(axis).value_or(0);
+}
+
+std::optional<double> ToolOperations::touch(int a) {
     MotionEnvironment& env = p_.env;
-    if (env.board.demoMode() || !env.axisPresent(a)) return 0;
+    if (env.board.demoMode() || !env.axisPresent(a)) return std::nullopt;
     const MachineConfig& c = config();
     const auto i = static_cast<std::size_t>(a);
     RunState& run = env.run;
@@ -139,7 +144,7 @@ double ToolOperations::touchOff(int a) {
         env.pause(kTouchSettleSeconds);
     }
 
-    double result = 0;
+    std::optional<double> result;
     if (!p_.io.homeSwitchActive(a) && !run.stopButtonPressed) {
         p_.motion.moveAxisRelative(a, c.homeAccel[i], c.homeSpeed[i] / 60 / 10, kBackOffDistance);
         enum class BackOff { Open, Fault, Stopped, StillClosed } end;
@@ -174,7 +179,7 @@ double ToolOperations::touchOff(int a) {
             p_.chips.stopAxis(a, true);
             p_.motion.reportControllerError();
             p_.motion.setMotionPriority(false);
-            return 0;
+            return std::nullopt;
         }
         if (end == BackOff::Open) {
             // Where the tip left the pad, less the pad: the tip's zero on the work surface.
@@ -204,13 +209,20 @@ void ToolOperations::learnToolLengths() {
                                    p_.chips.desiredPosition(2)};
     const int toolAtStart = p_.tools.currentTool();
     for (int tool : tools) {
-        p_.changer.changeTool(tool, false);
+        // A change that failed has had the operator say what is in the chuck: no length is
+        // learned with an unknown tool, and the chuck is left as the operator declared it.
+        if (p_.changer.changeTool(tool, false)) {
+            env.configStore.saveConfig();
+            return;
+        }
         const MachineConfig& c = config();
         p_.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[1] / 60, at[0], at[1],
                                  p_.chips.desiredPosition(2));
         p_.motion.moveAxisAndWait(2, c.rapidAccel[2], c.rapidSpeed[2] / 60, at[2]);
-        const double length = touchOff(2);
-        config().tools[static_cast<std::size_t>(tool)].lengthOffset = static_cast<float>(length);
+        // A touch-off that found no pad keeps the length the tool had.
+        if (const std::optional<double> length = touch(2))
+            config().tools[static_cast<std::size_t>(tool)].lengthOffset =
+                static_cast<float>(*length);
     }
     env.configStore.saveConfig();
     p_.changer.changeTool(toolAtStart, false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "core/main_window_model.h"
@@ -65,6 +66,8 @@ class ToolOperations {
     void askToolAndChange();
     void runOperation(ToolOperation operation);
     void touchOffAsked();
+    // The touch-off; nothing when it did not set a new zero.
+    std::optional<double> touch(int axis);
     bool stopGesture() {
         return p_.motion.operatorStopRequested() || p_.motion.centreJogButtonHeld();
     }

@@ -46,6 +46,7 @@ class Form1 : public QWidget {
     std::map<std::string, QTimer*> timers_;
     std::array<const QObject*, 2> presetHints_{};  // the F5 and F6 key hints
     const QObject* closeMark_ = nullptr;
+    const QObject* toolButton_ = nullptr;
     int focusRequestsSeen_ = 0;
     bool closing_ = false;
 };

@@ -15,6 +15,7 @@
 #include "ui/error_form.h"
 #include "ui/fr_form.h"
 #include "ui/input_form.h"
+#include "ui/model_dialog.h"
 #include "ui/setup_form_new.h"
 
 namespace vantor::ui {
@@ -209,6 +210,9 @@ void QtOperatorInterface::showModalWindow(ModalWindow& window) {
     if (auto* setup = dynamic_cast<SetupDialog*>(&window)) {
         SetupFormNew form(*setup, mainWindow_);
         form.exec();
+    } else if (auto* small = dynamic_cast<ModelWindow*>(&window)) {
+        ModelDialog dialog(*small, mainWindow_);
+        dialog.exec();
     }
     if (!window.closed()) window.closeByFrame();
     if (sync_) sync_();

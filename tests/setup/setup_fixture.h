@@ -25,9 +25,9 @@ class SetupFixture : public ProgramFixture {
 
     SetupServices services() {
         ControlProgram& p = *program;
-        return SetupServices{p.configStore, p.scanSettings, p.log,
-                             p.dialogs,     p.platform.ui,  p.platform.clock,
-                             p.diagnostics, p.serialLinks,  p.io.spindleCoolant};
+        return SetupServices{p.configStore,       p.scanSettings,   p.log,         p.dialogs,
+                             p.platform.ui,       p.platform.clock, p.diagnostics, p.serialLinks,
+                             p.io.spindleCoolant, &p.toolOperations};
     }
 
     // The dialog as the main window opens it, loaded and active, at the main window's design

@@ -15,8 +15,8 @@
 #include "testing/recording_program_runner.h"
 #include "testing/scripted_input_state.h"
 #include "testing/scripted_operator.h"
-#include "testing/throwing_program_end.h"
 #include "testing/system_editor_recorder.h"
+#include "testing/throwing_program_end.h"
 #include "testing/virtual_clock.h"
 #include "tests/support/scripted_program_windows.h"
 #include "tests/support/simulated_driver.h"
@@ -54,7 +54,7 @@ class ProgramFixture : public ::testing::Test {
     // Builds the program; call after setting the arguments and files the test wants.
     ControlProgram& make() {
         DriverLibrary& driver = useFakeCard ? static_cast<DriverLibrary&>(card) : sim;
-        PlatformServices services{clock(), op,         driver,        instances, input,
+        PlatformServices services{clock(),  op,         driver,        instances, input,
                                   priority, programEnd, folder.path(), arguments};
         services.programRunner = &runner;
         services.fileSystems = &fileSystems;

@@ -275,6 +275,26 @@ TEST_P(StuckDrawbar, EndsInTheFailurePath) {
     EXPECT_EQ(p.mainWindow[ctl::kStatusLine2].caption, statusBefore) << "the status line is back";
 }
 
+TEST_F(Changes, OnAnHskMachineTheToolCoverOpensForTheChangeAndClosesAfter) {
+    sim::MachineDescription m = parallelMachine();
+    m.toolchanger.hsk = true;
+    ControlProgram& p = start(m, [](MachineConfig& c) { c.hskToolchanger = true; });
+    bool coverOpenAtTheStand = false;
+    const auto showStatus = p.events.statusText;
+    p.events.statusText = [&](std::string_view text) {
+        if (text == kOpeningChuckStatus)
+            coverOpenAtTheStand = (p.board.readPort(p.board.toolPort()) & reg::kToolCoverOpen) != 0;
+        showStatus(text);
+    };
+
+    EXPECT_FALSE(p.toolChanger.changeTool(5, false));
+
+    EXPECT_TRUE(coverOpenAtTheStand);
+    EXPECT_EQ(chuckModel().toolInChuck(), 5);
+    EXPECT_EQ(chuckModel().toolInStand(3), 3);
+    EXPECT_EQ(p.board.toolOutputs() & reg::kSafetySlide, 0) << "the cover closed again";
+}
+
 // ---- the carousel
 
 class Carousel : public test::ToolchangerFixture {
