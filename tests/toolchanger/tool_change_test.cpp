@@ -9,7 +9,6 @@ namespace {
 
 using Kind = ScriptedOperator::DialogKind;
 
-constexpr double kCount = 1.0 / 20320;  // one encoder count, inches
 
 // Offsets that make every shift of the origin visible.
 void giveOffsets(MachineConfig& c) {
