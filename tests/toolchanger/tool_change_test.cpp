@@ -9,7 +9,6 @@ namespace {
 
 using Kind = ScriptedOperator::DialogKind;
 
-
 // Offsets that make every shift of the origin visible.
 void giveOffsets(MachineConfig& c) {
     c.tools[3].lengthOffset = -1.25f;
