@@ -10,6 +10,7 @@ namespace vantor {
 enum class ExitReason {
     ControllerErrorCancelled,  // Cancel in the controller error dialog
     SerialDeviceLost,          // a serial device stopped answering
+    ChuckNotConfirmed,         // the chuck could not be confirmed after a tool change
 };
 
 // Calls from the machine's subsystems (motion, the serial devices, the toolchanger) up to the

@@ -48,6 +48,8 @@ class ManualControl {
 
     // Homes one axis; true when it was homed. backoffSign: the direction off the switch.
     bool homeAxis(int axis, int backoffSign);
+    // The direction off an axis' home switch (the sign of its home backoff).
+    int backoffSign(int axis) const;
     // Z, A, then the table motors (chip 1 then 0, or 0 then 1 with reverseXYHomeOrder); stops
     // after an axis whose homing was stopped.
     void homeAllAxes();
@@ -104,7 +106,6 @@ class ManualControl {
     // is reported.
     void waitJogStopped(int axis, bool switchHit);
     int chipOf(AxisChoice target) const;
-    int backoffSign(int axis) const;
 
     MotionEnvironment& env_;
     MotionChips& chips_;

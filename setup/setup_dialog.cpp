@@ -10,6 +10,7 @@
 #include "core/number_format.h"
 #include "setup/production_report.h"
 #include "setup/setup_bindings.h"
+#include "toolchanger/carousel_dialog.h"
 
 namespace vantor {
 
@@ -30,7 +31,6 @@ constexpr std::array<std::string_view, 8> kSerialTestCommands{
     "cleanon;",   "cleanoff;",   "coolanton;",    "coolantoff;"};
 
 // Controls whose operation another part of the program provides; they stay disabled here.
-constexpr std::array<std::string_view, 2> kNotYetConnected{kChuckButton, kCarouselButton};
 // Controls of manual control's operations: disabled when the dialog has none.
 constexpr std::array<std::string_view, 4> kManualButtons{kOffsetStore, kOffsetUse,
                                                          kSoftLimitUseCurrent, kSoftLimitRelease};
@@ -80,17 +80,16 @@ void SetupDialog::load(double mainScaleWidth, double mainScaleHeight) {
     control(kSerialTestFrame).visible = serial;
     fillControls();
 
-    for (std::string_view name : kNotYetConnected)
-        control(name).enabled = false;
     for (std::string_view name : kManualButtons)
         control(name).enabled = s_.manual != nullptr;
     // Offsets are taken from home: only a homed machine has one.
     const bool homed = s_.manual != nullptr && s_.manual->allAxesHomed();
     control(kOffsetStore).enabled = homed;
     control(kOffsetUse).enabled = homed;
-    ControlState& list = control(kPageList);
-    list.items[kNotesRow].enabled = false;
-    ++list.itemsRevision;
+    control(kChuckButton).enabled = s_.toolOperations != nullptr;
+    mainScaleWidth_ = mainScaleWidth;
+    mainScaleHeight_ = mainScaleHeight;
+    toolGrid_.fill(config());
 
     resize(mainScaleWidth * kSetupShareOfMainWindow, mainScaleHeight * kSetupShareOfMainWindow);
     showPage(0);
@@ -123,6 +122,14 @@ void SetupDialog::fillControls() {
     }();
     control(kPassword).caption = password;
     control(kPasswordAgain).caption = password;
+}
+
+void SetupDialog::gridSelect(int row, int column) {
+    if (!closed()) toolGrid_.select(row, column);
+}
+
+void SetupDialog::gridKey(GridKey key, char character) {
+    if (!closed()) toolGrid_.press(key, character);
 }
 
 void SetupDialog::resize(double scaleWidth, double scaleHeight) {
@@ -228,6 +235,7 @@ void SetupDialog::clickCheck(ControlState& box) {
         if (binding->clearsTouchTest) config().touchTestPassed = false;
     }
     if (name == kEncoder4Touchpad) warn(kTouchpadWarning, SystemIcon::Warning);
+    if (name == kToolchangerPresent) toolGrid_.setEveryAuto(box.checked);
     if (name == kAutoHomeSoftLimits && box.checked) control(kRestoreOrigin).checked = false;
     if (name == kRestoreOrigin && box.checked) control(kAutoHomeSoftLimits).checked = false;
     if (name == kReturnToStart) {
@@ -274,6 +282,18 @@ void SetupDialog::clickButton(std::string_view name) {
     } else if (s_.manual != nullptr && name == kSoftLimitRelease) {
         s_.manual->releaseTravelLimits();
         control(kAutoHomeSoftLimits).checked = false;
+    } else if (name == kChuckButton) {
+        if (s_.toolOperations == nullptr) return;
+        // The inputs are the chuck dialog's while it is open.
+        TimerState& inputs = model_.timer(kDiagnosticsTimer);
+        const bool polling = inputs.enabled;
+        inputs.enabled = false;
+        s_.toolOperations->chuckControl();
+        inputs.enabled = polling;
+    } else if (name == kCarouselButton) {
+        CarouselDialog carousel(s_.serial, s_.dialogs, s_.ui);
+        carousel.load(mainScaleWidth_, mainScaleHeight_);
+        s_.ui.showModalWindow(carousel);
     } else if (const int test = indexIn(kSerialTestButtons, name); test >= 0) {
         s_.serial.sendToToolchanger(kSerialTestCommands[static_cast<std::size_t>(test)]);
     } else {
@@ -448,6 +468,7 @@ void SetupDialog::ok() {
         if (!b.restartOnly) takeField(b, control(b.control), c, context);
     for (std::size_t axis = 4; axis < kAxisEntries; ++axis)
         c.axisScale[axis] = 0;
+    toolGrid_.writeBack(c);
 
     // 3: the password is kept unless both entries agree.
     const std::string password = trimmed(control(kPassword).caption);

@@ -16,6 +16,8 @@
 #include "serial/serial_links.h"
 #include "setup/diagnostics_page.h"
 #include "setup/setup_window.h"
+#include "toolchanger/tool_grid.h"
+#include "toolchanger/tool_operations.h"
 
 namespace vantor {
 
@@ -34,6 +36,8 @@ struct SetupServices {
     // Work offsets' "&Store" / "&Use" and soft limits' "Use Current Pos" / "Release Limits";
     // without it (a dialog shown apart from the program) those buttons stay disabled.
     ManualControl* manual = nullptr;
+    // The toolchanger's operations (the "Chuck" button); without them the button stays off.
+    ToolOperations* toolOperations = nullptr;
 };
 
 // How the dialog ended; the main window acts on it.
@@ -71,6 +75,10 @@ class SetupDialog final : public ModalWindow {
     void type(std::string_view control, std::string_view text);
     void chooseRow(int row);
     void tick(std::string_view timer);
+    // The tool grid on the "Tools" page: a cell chosen, a key typed into the current cell.
+    void gridSelect(int row, int column);
+    void gridKey(GridKey key, char character = 0);
+    const ToolGrid& toolGrid() const { return toolGrid_; }
 
     SetupOutcome outcome() const { return outcome_; }
     int currentPage() const { return currentPage_; }
@@ -114,6 +122,9 @@ class SetupDialog final : public ModalWindow {
 
     SetupServices s_;
     SetupWindowModel model_;
+    ToolGrid toolGrid_;
+    double mainScaleWidth_ = 0;
+    double mainScaleHeight_ = 0;
     SetupOutcome outcome_ = SetupOutcome::Open;
     int currentPage_ = 0;
     bool mustRestart_ = false;

@@ -27,6 +27,11 @@ ControlProgram::ControlProgram(PlatformServices services)
       chips(motionEnvironment, io),
       motion(motionEnvironment, chips, io),
       manual(motionEnvironment, chips, motion, io),
+      tools(configStore, coordinates),
+      chuck(motionEnvironment, io, motion),
+      toolChanger(ToolChangeParts{motionEnvironment, chips, motion, io, tools, chuck, mainWindow}),
+      toolOperations(
+          ToolOperationParts{motionEnvironment, chips, motion, io, tools, toolChanger, mainWindow}),
       scanSettings(platform.programFolder),
       diagnostics(motionEnvironment, chips),
       masterPassword(platform.programFolder / MasterPassword::kFileName, kRootUser),
@@ -40,8 +45,8 @@ ControlProgram::ControlProgram(PlatformServices services)
       preprocessCommand(PreprocessEnvironment{configStore, log, dialogs, mainWindow, run,
                                               platform.clock, platform.ui,
                                               executionSeams.preprocessor, platform.programFolder}),
-      unboundRunLoopMachine(log),
-      programRun(runEnvironment(), unboundRunLoopMachine),
+      runLoopBinding(manual, toolChanger),
+      programRun(runEnvironment(), runLoopBinding),
       runControl(runEnvironment(), programRun),
       originRecovery(*this),
       shutdown(*this),
@@ -140,7 +145,7 @@ AppIdentity builtIdentity() {
 SetupServices ControlProgram::setupServices() {
     return SetupServices{configStore,       scanSettings,   log,         dialogs,
                          platform.ui,       platform.clock, diagnostics, serialLinks,
-                         io.spindleCoolant, notes,          &manual};
+                         io.spindleCoolant, notes,          &manual,     &toolOperations};
 }
 
 }  // namespace vantor

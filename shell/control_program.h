@@ -50,6 +50,9 @@
 #include "shell/run_loop_binding.h"
 #include "shell/shutdown.h"
 #include "shell/spindle_coolant_selectors.h"
+#include "toolchanger/chuck.h"
+#include "toolchanger/tool_change.h"
+#include "toolchanger/tool_operations.h"
 #include "toolchanger/tool_table.h"
 
 namespace vantor {
@@ -152,8 +155,11 @@ class ControlProgram {
     // Manual machine control: jogs, homing, zeroing, soft limits, goto, work offsets.
     ManualControl manual;
 
-    // Toolchanger: the tool in the chuck and its offsets.
+    // Toolchanger: the tool in the chuck and its offsets, the chuck, the tool change.
     ToolTable tools;
+    Chuck chuck;
+    ToolChanger toolChanger;
+    ToolOperations toolOperations;
 
     // Probe scanning: the scan settings ("zephrinax.txt").
     ScanSettingsStore scanSettings;
@@ -173,7 +179,7 @@ class ControlProgram {
     OperatorNotes notes;
     PreprocessCommand preprocessCommand;
     // Running part programs: the run loop and the program panel's run commands.
-    UnboundRunLoopMachine unboundRunLoopMachine;
+    RunLoopBinding runLoopBinding;
     ProgramRun programRun;
     RunControl runControl;
     // The end of the program: "recover.dat" at exit and at the next start, the exit sequence.

@@ -85,6 +85,8 @@ void MainWindowLogic::applyConfigToMainWindow() {
     w[ctl::kJogCaptions[3]].caption = second + (axes.axisSigns[1] < 0 ? "+" : "-");
     w[ctl::kJogCaptions[4]].caption = second + (axes.axisSigns[1] > 0 ? "+" : "-");
     selectJogMode(c.defaultJogContinuous);
+    // The Tool button is shown where there is a toolchanger to work.
+    w[ctl::kToolButton].visible = c.toolchangerPresent;
 }
 
 void MainWindowLogic::selectJogMode(bool continuousMode) {

@@ -1,28 +1,26 @@
 #pragma once
 
-#include "core/event_log.h"
 #include "execution/run_loop_machine.h"
+#include "motion/manual_control.h"
+#include "toolchanger/tool_change.h"
 
 namespace vantor {
 
-// The run loop's homing and tool change until the root binds manual control and the tool change
-// sequence (ControlProgram::programRun.attachMachine): both refuse, so a program with a tool
-// change stops ("CMRUN: gettool failed") and a pause whose Z was never homed leaves Z where the
-// ramp stopped it, rather than pretending to have done either.
-class UnboundRunLoopMachine final : public RunLoopMachine {
+// The run loop's homing and tool change, done by manual control and the tool change sequence:
+// the pause's Z retract homes Z when Z was never homed, and a program's tool change op changes
+// the tool as the Tool button would.
+class RunLoopBinding final : public RunLoopMachine {
   public:
-    explicit UnboundRunLoopMachine(const EventLog& log) : log_(log) {}
-    bool homeAxis(int axis) override {
-        log_.logEvent("home axis " + std::to_string(axis) + ": homing is not available");
-        return false;
-    }
-    bool changeTool(int tool, bool) override {
-        log_.logEvent("tool change to " + std::to_string(tool) + ": not available");
-        return false;
-    }
+    RunLoopBinding(ManualControl& manual, ToolChanger& toolChanger)
+        : manual_(manual), toolChanger_(toolChanger) {}
+
+    bool homeAxis(int axis) override { return manual_.homeAxis(axis, manual_.backoffSign(axis)); }
+    // The tool change reports a failure as true.
+    bool changeTool(int tool, bool) override { return !toolChanger_.changeTool(tool, false); }
 
   private:
-    const EventLog& log_;
+    ManualControl& manual_;
+    ToolChanger& toolChanger_;
 };
 
 }  // namespace vantor

@@ -6,6 +6,10 @@
 
 namespace vantor {
 
+namespace {
+constexpr double kToolReturnSettleSeconds = 0.5;
+}  // namespace
+
 void Shutdown::stopMachineNow() {
     if (stoppedAtOnce_) return;
     stoppedAtOnce_ = true;
@@ -58,6 +62,12 @@ void Shutdown::exitOnRequest(ExitReason reason) {
             p_.log.logEvent("serial device not answering: exit");
             exitProgram(ExitPath::SerialDeviceLost);
             return;
+        case ExitReason::ChuckNotConfirmed:
+            // Nobody knows what the chuck holds: nothing may move any more.
+            stopMachineNow();
+            p_.log.logEvent("chuck not confirmed: exit");
+            exitProgram(ExitPath::ChuckNotConfirmed);
+            return;
     }
 }
 
@@ -98,6 +108,7 @@ int Shutdown::statusOf(ExitPath path) {
         case ExitPath::ControllerErrorCancelled:
             return 0;
         case ExitPath::SerialDeviceLost:
+        case ExitPath::ChuckNotConfirmed:
         case ExitPath::ConfigurationError:
         case ExitPath::UnexpectedError:
             break;
@@ -110,10 +121,18 @@ void Shutdown::exitProgram(ExitPath path) {
     exiting_ = true;
     if (path != ExitPath::WindowClosed) stopMachineNow();
 
-    // 1. The tool return joins here with the tool change: when toolReturnAllowed(path), ask
-    //    "There is a tool in the chuck.\r\nReturn tool <n> to the stand before exiting?"
-    //    (level 1); on Yes changeTool(0, false), then half a second.
-    [[maybe_unused]] const bool toolReturnOffered = toolReturnAllowed(path);
+    // 1. The tool in the chuck back on its stand, when the operator wants it.
+    if (toolReturnAllowed(path)) {
+        const int tool = p_.tools.currentTool();
+        const MessageAnswer answer = p_.dialogs.showOperatorMessage(
+            "There is a tool in the chuck.\r\nReturn tool" +
+                numberInText(static_cast<double>(tool)) + " to the stand before exiting?",
+            MessageLevel::Question);
+        if (answer == MessageAnswer::Yes) {
+            p_.toolChanger.changeTool(0, false);
+            pauseFor(p_.platform.clock, kToolReturnSettleSeconds);
+        }
+    }
 
     // 2-3. The serial devices' outputs off and their ports closed. A device that stopped
     //      answering is not written to again (its link is dead), so this never waits on it.

@@ -16,6 +16,7 @@ enum class ExitPath {
     TerminationSignal,         // SIGTERM, SIGINT, SIGHUP
     ControllerErrorCancelled,  // Cancel in the controller error dialog
     SerialDeviceLost,          // a serial device stopped answering
+    ChuckNotConfirmed,         // "Eject Failure", or no retry after "Load Failure.  Retry?"
     ConfigurationError,        // the configuration file cannot be read, written or used
     UnexpectedError,           // an exception that nothing else caught
 };

@@ -30,17 +30,20 @@ std::vector<std::string> ScriptedOperator::textsOf(DialogKind kind) const {
 }
 
 MessageAnswer ScriptedOperator::messageBox(const MessageBoxRequest& request) {
-    shown_.push_back(Shown{DialogKind::MessageBox, request.text, request});
+    shown_.push_back(
+        Shown{DialogKind::MessageBox, request.text, request, clock_.monotonicSeconds()});
     return takeOr(messageAnswers_, MessageAnswer::No);
 }
 
 std::string ScriptedOperator::numericEntry(const NumericEntryRequest& request) {
-    shown_.push_back(Shown{DialogKind::NumericEntry, request.prompt, request});
+    shown_.push_back(
+        Shown{DialogKind::NumericEntry, request.prompt, request, clock_.monotonicSeconds()});
     return takeOr(entryAnswers_, std::string{});
 }
 
 SystemAnswer ScriptedOperator::systemMessageBox(const SystemMessageRequest& request) {
-    shown_.push_back(Shown{DialogKind::SystemMessageBox, request.text, request});
+    shown_.push_back(
+        Shown{DialogKind::SystemMessageBox, request.text, request, clock_.monotonicSeconds()});
     return takeOr(systemAnswers_, request.defaultAnswer);
 }
 
@@ -55,7 +58,7 @@ std::string ScriptedOperator::textEntry(const TextEntryRequest& request) {
 }
 
 void ScriptedOperator::showModalWindow(ModalWindow& window) {
-    shown_.push_back(Shown{DialogKind::ModalWindow, {}, {}});
+    shown_.push_back(Shown{DialogKind::ModalWindow, {}, {}, clock_.monotonicSeconds()});
     std::function<void(ModalWindow&)> actions =
         takeOr(windowActions_, std::function<void(ModalWindow&)>{});
     if (actions) actions(window);

@@ -32,6 +32,7 @@ class ScriptedOperator final : public OperatorInterface {
         std::variant<std::monostate, MessageBoxRequest, NumericEntryRequest, SystemMessageRequest,
                      TextEntryRequest>
             request;
+        double at = 0;  // the clock when it was shown
 
         // The request of the dialog's kind (a wrong kind throws std::bad_variant_access).
         const MessageBoxRequest& messageBox() const { return std::get<MessageBoxRequest>(request); }

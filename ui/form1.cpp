@@ -160,7 +160,6 @@ void Form1::showAtStart() {
 }
 
 void Form1::connectControls() {
-    MainWindowModel& m = program_.mainWindow;
     for (int i = 0; i < 3; ++i) {
         if (auto* option = widgets_.as<QAbstractButton>(ctl::kSpindleOptions[i])) {
             connect(option, &QAbstractButton::pressed, this, [this, i] {
@@ -258,6 +257,21 @@ void Form1::connectControls() {
                 (logic_.*command)();
                 sync();
             });
+    // The toolchanger: the Tool button (pressed, or a key released on it) and the Chuck button.
+    if (auto* tool = widgets_.as<QAbstractButton>(std::string(ctl::kToolButton))) {
+        tool->setFocusPolicy(Qt::StrongFocus);
+        connect(tool, &QAbstractButton::pressed, this, [this] {
+            program_.toolOperations.onToolButton();
+            sync();
+        });
+        toolButton_ = tool;
+    }
+    if (auto* chuck = widgets_.as<QAbstractButton>(std::string(ctl::kChuckButton)))
+        connect(chuck, &QAbstractButton::clicked, this, [this] {
+            program_.toolOperations.chuckControl();
+            program_.dialogs.refocusMainWindow();
+            sync();
+        });
     presetHints_ = {widgets_.widget(ctl::kKeyHints[5]), widgets_.widget(ctl::kKeyHints[6])};
     closeMark_ = widgets_.widget(std::string(ctl::kCloseMark));
     spindleTargets_ = {widgets_.widget(ctl::kSpindleCoolantCaptions[0]),
@@ -296,6 +310,13 @@ bool Form1::handleKey(QKeyEvent* event) {
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     // Installed on the whole application: most events pass straight through.
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyRelease && watched == toolButton_ && toolButton_ != nullptr) {
+        // A key released on the Tool button acts as a press of it, then the window has the keys.
+        program_.toolOperations.onToolButton();
+        program_.dialogs.refocusMainWindow();
+        sync();
+        return true;
+    }
     if (type == QEvent::KeyPress) {
         auto* target = qobject_cast<QWidget*>(watched);
         if (target != nullptr && target->window() == this)

@@ -49,6 +49,7 @@ class Form1 : public QWidget {
     // The spindle caption and its On and Auto options: a double click opens the speed scroller.
     std::array<const QObject*, 3> spindleTargets_{};
     std::array<const QObject*, 8> speedLabels_{};  // caption and value of each speed bar
+    const QObject* toolButton_ = nullptr;
     int focusRequestsSeen_ = 0;
     bool closing_ = false;
 };

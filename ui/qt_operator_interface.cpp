@@ -15,8 +15,9 @@
 #include "ui/error_form.h"
 #include "ui/fr_form.h"
 #include "ui/input_form.h"
-#include "ui/scroll_form.h"
 #include "ui/manual_dialogs.h"
+#include "ui/model_dialog.h"
+#include "ui/scroll_form.h"
 #include "ui/setup_form_new.h"
 #include "ui/skip_form.h"
 
@@ -224,6 +225,9 @@ void QtOperatorInterface::showModalWindow(ModalWindow& window) {
     } else if (auto* gotoDialog = dynamic_cast<GotoDialog*>(&window)) {
         GotoForm form(*gotoDialog, mainWindow_);
         form.exec();
+    } else if (auto* small = dynamic_cast<ModelWindow*>(&window)) {
+        ModelDialog dialog(*small, mainWindow_);
+        dialog.exec();
     }
     if (!window.closed()) window.closeByFrame();
     if (sync_) sync_();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QTableWidget>
 #include <QTimer>
 #include <map>
 #include <string>
@@ -23,16 +24,21 @@ class SetupFormNew : public QDialog {
     ModelWidgets& widgets() { return widgets_; }
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void reject() override;  // Escape and the window's close box: the dialog's Cancel
 
   private:
     void connectControls();
+    void buildToolGrid();
+    void syncToolGrid();
 
     SetupDialog& dialog_;
     ModelWidgets widgets_;
     std::map<std::string, QTimer*> timers_;
+    QTableWidget* toolGrid_ = nullptr;  // Gr1 on the tool page
+    int toolGridRevision_ = -1;
 };
 
 }  // namespace vantor::ui

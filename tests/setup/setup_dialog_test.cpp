@@ -7,6 +7,8 @@
 #include "execution/current_program.h"
 #include "tests/serial/serial_fixture.h"
 #include "tests/setup/setup_fixture.h"
+#include "toolchanger/carousel_dialog.h"
+#include "toolchanger/chuck_dialog.h"
 
 namespace vantor {
 namespace {
@@ -51,9 +53,60 @@ TEST_F(SetupDialogTest, PagesAreChosenFromTheListAndTheNotesRowOpensTheProgramsN
     d.chooseRow(kNotesRow);
     EXPECT_EQ(programWindows.notesShown, 1);
     EXPECT_EQ(d.currentPage(), before) << "the notes open in their own dialog";
-    // The work offsets wait for every axis to be homed.
-    for (std::string_view name : {kOffsetStore, kOffsetUse})
-        EXPECT_FALSE(control(name).enabled) << name;
+}
+
+TEST_F(SetupDialogTest, TheToolGridFollowsTheToolchangerBoxAndOkStoresIt) {
+    writeConfig([](MachineConfig& c) { c.toolchangerPresent = false; });
+    loaded();
+    SetupDialog& d = open();
+    EXPECT_EQ(d.toolGrid().cell(9, kGridAuto), "N") << "loading leaves the cells alone";
+    d.click(kToolchangerPresent);
+    for (int row = 1; row <= 100; ++row)
+        ASSERT_EQ(d.toolGrid().cell(row, kGridAuto), "Y") << row;
+    EXPECT_TRUE(d.mustRestart());
+    d.gridSelect(9, kGridName);
+    for (char ch : std::string("Chamfer"))
+        d.gridKey(GridKey::Character, ch);
+    d.gridSelect(9, kGridLength);
+    for (int i = 0; i < 5; ++i)
+        d.gridKey(GridKey::Backspace);
+    for (char ch : std::string("-1.75"))
+        d.gridKey(GridKey::Character, ch);
+    op.answerSystemMessageBox(SystemAnswer::Yes);  // end the program for the restart
+    d.click(kOkButton);
+    const MachineConfig stored = storedRecord();
+    EXPECT_EQ(stored.tools[9].name.text(), "Chamfer");
+    EXPECT_FLOAT_EQ(stored.tools[9].lengthOffset, -1.75f);
+    EXPECT_TRUE(stored.tools[9].autoChange);
+}
+
+TEST_F(SetupDialogTest, ChuckAndCarouselButtonsOpenTheirDialogs) {
+    writeConfig([](MachineConfig& c) {
+        c.toolchangerPresent = true;
+        c.serialToolchanger = true;
+        c.toolchangerComPort = 1;
+    });
+    loaded();
+    SetupDialog& d = open();
+    d.chooseRow(6);
+    ASSERT_TRUE(d.window().timer(kDiagnosticsTimer).enabled);
+    bool pollingWhileOpen = true;
+    op.operateModalWindow([&](ModalWindow& w) {
+        auto& chuck = dynamic_cast<ChuckDialog&>(w);
+        EXPECT_EQ(chuck.caption, kChuckControlTitle);
+        pollingWhileOpen = d.window().timer(kDiagnosticsTimer).enabled;
+        chuck.click(chuckctl::kOk);
+    });
+    op.operateModalWindow([](ModalWindow& w) {
+        auto& carousel = dynamic_cast<CarouselDialog&>(w);
+        EXPECT_EQ(carousel.caption, "Rotary Toolchanger Setup");
+        carousel.click(carouselctl::kOk);
+    });
+    d.click(kChuckButton);
+    EXPECT_FALSE(pollingWhileOpen);
+    EXPECT_TRUE(d.window().timer(kDiagnosticsTimer).enabled);
+    d.click(kCarouselButton);
+    EXPECT_EQ(op.textsOf(ScriptedOperator::DialogKind::ModalWindow).size(), 2u);
 }
 
 TEST_F(SetupDialogTest, CancelStoresNothing) {
