@@ -1,5 +1,6 @@
 // Run control on the simulated card: the checks before a run, skip, the linear array, the feed
-// override, faults in the middle of a block, closing while paused, a failed preprocess.
+// override, faults in the middle of a block, closing while paused, a failed preprocess, the remote
+// box.
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -353,6 +354,56 @@ TEST_F(RunControlTest, ClosingWhilePausedLogsTheAbortBeforeTheExit) {
     ASSERT_NE(abort, std::string::npos);
     EXPECT_NE(log.find("%", abort), std::string::npos);
     EXPECT_LT(abort, log.find("interface exit"));
+}
+
+// The remote box (wired to the accessory inputs): its stop button pauses a run in the middle of a
+// block, its start button resumes it, and the run ends as if nothing had happened.
+class RemoteBoxRun : public test::RunFixture {
+  protected:
+    RemoteBoxRun() : RunFixture(withRemoteBox()) {}
+
+    static sim::MachineDescription withRemoteBox() {
+        sim::MachineDescription machine = test::defaultTestMachine();
+        machine.remoteBoxMode = 1;
+        return machine;
+    }
+    // Holds a remote box button for 0.1 s of the card's time.
+    void pressFor(void (sim::VirtualMachine::*press)(bool)) {
+        (machine().machine().*press)(true);
+        op.scheduleAt(now() + 0.1, [this, press] { (machine().machine().*press)(false); });
+    }
+};
+
+TEST_F(RemoteBoxRun, ItsStopPausesTheRunAndItsStartResumesIt) {
+    started([](MachineConfig& c) { c.remoteBoxMode = 1; });
+    ASSERT_TRUE(preprocessed(kLongLine));
+    const double runStart = now();
+    bool stopPressed = false;
+    input.beforeQuery = [&] {
+        if (stopPressed || now() < runStart + 2.0) return;
+        stopPressed = true;
+        pressFor(&sim::VirtualMachine::pressRemoteStop);
+    };
+    bool paused = false;
+    std::function<void()> resumeWhenPaused = [&] {
+        if (program->run.phase == RunPhase::Paused) {
+            paused = true;
+            input.beforeQuery = nullptr;
+            pressFor(&sim::VirtualMachine::pressRemoteStart);
+        } else {
+            op.scheduleAt(now() + 0.05, resumeWhenPaused);
+        }
+    };
+    op.scheduleAt(runStart + 2.0, resumeWhenPaused);
+    window->startButton();
+    input.beforeQuery = nullptr;
+    EXPECT_TRUE(stopPressed);
+    EXPECT_TRUE(paused) << "the box's stop paused the run";
+    const std::string log = logText();
+    EXPECT_NE(log.find("END   bracket.nc"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ABORT"), std::string::npos) << log;
+    EXPECT_EQ(program->run.phase, RunPhase::Idle);
+    EXPECT_NEAR(static_cast<double>(desiredCounts(0)), static_cast<double>(countsOf(0, 4.0)), 1);
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ namespace vantor::test {
 // its folder: write a part program, preprocess it and run it as the operator would.
 class RunFixture : public ProgramFixture {
   protected:
+    explicit RunFixture(sim::MachineDescription machineFile = defaultTestMachine())
+        : ProgramFixture(std::move(machineFile)) {}
+
     RecordingRunLoopMachine machineParts;
     std::filesystem::path part;
 

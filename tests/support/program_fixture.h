@@ -30,8 +30,12 @@ namespace vantor::test {
 // running. Time is the card's simulated time.
 class ProgramFixture : public ::testing::Test {
   protected:
+    // The simulated card runs the shipped machine file, or the one a test gives.
+    explicit ProgramFixture(sim::MachineDescription machineFile = defaultTestMachine())
+        : sim(std::move(machineFile)) {}
+
     TempFolder folder;
-    sim::SimulatedDriverLibrary sim{defaultTestMachine()};
+    sim::SimulatedDriverLibrary sim;
     FakeDriverLibrary card;
     bool useFakeCard = false;  // the fake card instead of the simulated one
     VirtualClock fakeCardClock{CalendarTime{2003, 3, 5, 14, 7, 9}, 0.001};
