@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "execution/progress_bar.h"
+
 namespace vantor {
 
 std::string currentProgramPath(const MainWindowModel& window) {
@@ -16,7 +18,10 @@ void setCurrentProgram(MainWindowModel& window, const std::string& path) {
     ControlState& title = window[ctl::kProgramTitle];
     title.tag = path;
     title.toolTip = path;
-    title.caption = std::filesystem::path(path).filename().string();
+    const std::string caption = std::filesystem::path(path).filename().string();
+    // Another program's title: the progress shown was the old program's.
+    if (caption != title.caption) clearProgressDisplay(window);
+    title.caption = caption;
 }
 
 }  // namespace vantor

@@ -8,6 +8,14 @@
 
 namespace vantor {
 
+void clearProgressDisplay(MainWindowModel& window) {
+    ControlState& bar = window[ctl::kProgressBar];
+    bar.background = kProgressDefaultColour;
+    bar.design.width = 0;
+    bar.current.width = 0;
+    window[ctl::kProgressPercent].caption = "0%";
+}
+
 void showpercent(MainWindowModel& window, RunState& run, double fraction, std::string_view caption,
                  std::uint32_t colour) {
     ControlState& bar = window[ctl::kProgressBar];

@@ -17,4 +17,7 @@ inline constexpr std::uint32_t kProgressPreprocessColour = 0xFF0000;
 void showpercent(MainWindowModel& window, RunState& run, double fraction,
                  std::string_view caption = {}, std::uint32_t colour = 0);
 
+// The progress bar empty and its label "0%" (what a new title shows); the run's figures stay.
+void clearProgressDisplay(MainWindowModel& window);
+
 }  // namespace vantor

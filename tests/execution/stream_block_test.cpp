@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/main_window_model.h"
+#include "execution/current_program.h"
 #include "execution/progress_bar.h"
 #include "execution/run_control.h"
 #include "execution/skip_dialog.h"
@@ -70,6 +71,20 @@ TEST(Showpercent, LimitsTheBarButNotTheNumber) {
         EXPECT_EQ(run.lastRunPercent, c.percent);
     }
     EXPECT_EQ(window[ctl::kProgressBar].background, kProgressDefaultColour);
+}
+
+TEST(ProgressBar, ANewTitleEmptiesItAndTheSameTitleLeavesIt) {
+    MainWindowModel window;
+    RunState run;
+    setCurrentProgram(window, "/parts/bracket.nc");
+    showpercent(window, run, 0.4, "", kProgressPreprocessColour);
+    setCurrentProgram(window, "/parts/bracket.nc");
+    EXPECT_EQ(window[ctl::kProgressPercent].caption, "40%");
+    setCurrentProgram(window, "/parts/lid.nc");
+    EXPECT_EQ(window[ctl::kProgressPercent].caption, "0%");
+    EXPECT_EQ(window[ctl::kProgressBar].current.width, 0);
+    EXPECT_EQ(window[ctl::kProgressBar].background, kProgressDefaultColour);
+    EXPECT_EQ(run.lastRunPercent, 40) << "the run's own figure stays";
 }
 
 TEST(FeedOverride, TheLabelIsTheDivisorsShareOf886) {
