@@ -1,0 +1,111 @@
+// A part program's tool change, preprocessed and run from the main window: the run loop asks the
+// tool change sequence itself, as the root connects them, and goes on or stops by its result.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "execution/current_program.h"
+#include "execution/program_dates.h"
+#include "tests/toolchanger/toolchanger_fixture.h"
+
+namespace vantor {
+namespace {
+
+// Tool 5 taken in the middle of a program, then a move with it.
+constexpr const char* kChangeToFive =
+    "G20 G90\n"
+    "G0 X1 Y1\n"
+    "T5 M6\n"
+    "G0 X2 Y1.5\n"
+    "M30\n";
+
+class ProgramToolChange : public test::ToolchangerFixture {
+  protected:
+    std::filesystem::path part;
+
+    // Writes the program beside the preprocessor library and preprocesses it from the window.
+    void preprocessed(const std::string& gcode) {
+        std::filesystem::copy_file(VANTOR_PREPROCESSOR_LIBRARY_FILE, folder / "libvantorcm1.so");
+        part = folder / "change.nc";
+        test::writeText(part, gcode);
+        setCurrentProgram(program->mainWindow, part.string());
+        pauseFor(*sim->clock(), 1.0);  // clear of the Preprocess button's debounce
+        window->preprocess();
+        const std::filesystem::path opFile = folder / "change.BRK";
+        ASSERT_TRUE(std::filesystem::exists(opFile));
+        // The card's calendar runs in 2003: the program is older than its op file, both older
+        // than now.
+        ASSERT_TRUE(setFileTime(part, {2003, 3, 5, 9, 0, 0}));
+        ASSERT_TRUE(setFileTime(opFile, {2003, 3, 5, 9, 0, 1}));
+    }
+    std::string logText() const { return test::readText(folder.path() / "log.dat"); }
+
+    // Once the run waits in a pause, `action` runs (from the wait's event handling).
+    void whenPaused(std::function<void()> action) {
+        op->scheduleAt(now() + 0.05, [this, action] {
+            if (program->run.phase == RunPhase::Paused) {
+                action();
+            } else {
+                whenPaused(action);
+            }
+        });
+    }
+};
+
+TEST_F(ProgramToolChange, TheRunChangesTheToolOnItsStandsAndGoesOn) {
+    ControlProgram& p = start(parallelMachine());
+    preprocessed(kChangeToFive);
+
+    window->startButton();
+
+    EXPECT_EQ(chuckModel().toolInChuck(), 5);
+    EXPECT_EQ(chuckModel().toolInStand(3), 3);
+    EXPECT_EQ(p.tools.currentTool(), 5);
+    const std::string log = logText();
+    EXPECT_NE(log.find("CMRUN: auto toolchange from 3 (auto) to 5 (auto)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("END   change.nc"), std::string::npos) << log;
+    EXPECT_EQ(log.find("gettool failed"), std::string::npos);
+    EXPECT_EQ(log.find("ABORT"), std::string::npos);
+    EXPECT_EQ(p.run.phase, RunPhase::Idle);
+    EXPECT_TRUE(p.mainWindow[ctl::kJogPanel].enabled);
+}
+
+TEST_F(ProgramToolChange, AFailedChangeStopsTheRunBeforeItsNextMove) {
+    // The chuck is not wired to the card, so its drawbar never moves. The operator gives up
+    // waiting with Escape: the change fails, and the run must not go on with the wrong tool.
+    sim::MachineDescription m = parallelMachine();
+    m.toolchanger.drive = sim::ChuckDrive::None;
+    ControlProgram& p = start(m);
+    preprocessed(kChangeToFive);
+    // The Escape that ended the change also pauses the run; the operator lets go of it and
+    // resets the program.
+    const auto showStatus = p.events.statusText;
+    p.events.statusText = [&](std::string_view text) {
+        if (text == kOpeningChuckStatus) input.escape = true;
+        showStatus(text);
+    };
+    op->answerNumericEntry("");  // the identify prompt: nothing entered
+    whenPaused([&] {
+        input.escape = false;
+        op->answerMessageBox(MessageAnswer::Yes);  // "rewind the program?"
+        window->stopButtonDown();                  // reads "Reset"
+    });
+
+    window->startButton();
+
+    const auto messages = operatorMessages();
+    ASSERT_GE(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The chuck did not open.  Stopped by the operator.");
+    EXPECT_EQ(chuckModel().toolInChuck(), 3);
+    const std::string log = logText();
+    EXPECT_NE(log.find("CMRUN: gettool failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("noncm move which=3 endp=2,1.5"), std::string::npos) << log;
+    EXPECT_EQ(log.find("END   change.nc"), std::string::npos) << log;
+    EXPECT_EQ(p.run.phase, RunPhase::Idle);
+    EXPECT_FALSE(p.io.spindleIsOn());
+    EXPECT_TRUE(p.mainWindow[ctl::kJogPanel].enabled);
+}
+
+}  // namespace
+}  // namespace vantor
