@@ -49,6 +49,8 @@ class SerialDeviceLink {
     // open in the latter case (a later open starts afresh).
     void open(double comPortSetting);
     bool up() const { return up_; }
+    // Up and not given up on: a device that stopped answering is not spoken to again.
+    bool answering() const { return active(); }
     bool portOpen() const { return port_ != nullptr; }
     void closePort() { port_.reset(); }
 

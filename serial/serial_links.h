@@ -36,6 +36,7 @@ class SerialLinks {
     // Opens the port and handshakes, when `serialToolchanger` is set.
     void openToolchangerLink();
     bool toolchangerLinkUp() const { return toolchanger_.up(); }
+    bool toolchangerAnswering() const { return toolchanger_.answering(); }
     void sendToToolchanger(std::string_view command, double waitSeconds = 0) {
         toolchanger_.send(command, waitSeconds);
     }

@@ -98,6 +98,9 @@ bool Shutdown::toolReturnAllowed(ExitPath path) const {
     const MachineConfig& c = p_.config();
     if (tool <= 0 || tool >= static_cast<int>(kToolEntries) || !c.toolchangerPresent) return false;
     if (!c.tools[static_cast<std::size_t>(tool)].autoChange) return false;
+    // The stands are known relative to the home references: without them the moves would go
+    // somewhere else.
+    if (!p_.motion.allAxesHomed()) return false;
     return (p_.board.readRegister(reg::kControl) & reg::kPowerDisabled) == 0;
 }
 

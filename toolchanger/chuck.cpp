@@ -27,7 +27,12 @@ bool Chuck::drawbarNotUp() {
 
 bool Chuck::waitFor(double limit, std::string_view failure, const std::function<bool()>& reached) {
     bool stopped = false;
+    bool silent = false;
     const bool done = pollUntil(env_.clock, limit, [&] {
+        // A serial toolchanger that does not answer confirms nothing: its questions read "no"
+        // for every position, so the wait fails at once instead of trusting them.
+        silent = serial() && !env_.serial.toolchangerAnswering();
+        if (silent) return true;
         if (reached()) return true;
         // The window stays alive while the machine is waited for.
         env_.ui.handlePendingEvents();
@@ -35,7 +40,7 @@ bool Chuck::waitFor(double limit, std::string_view failure, const std::function<
                   motion_.centreJogButtonHeld();
         return stopped;
     });
-    if (done && !stopped) return true;
+    if (done && !stopped && !silent) return true;
     env_.run.stopRequested = true;
     env_.dialogs.showOperatorMessage(
         std::string(failure) + (stopped ? "  Stopped by the operator." : ""), MessageLevel::Notice);
@@ -74,7 +79,15 @@ bool Chuck::openChuck() {
                                 return !drawbarNotDown();
                             });
     env_.events.showStatus("");
-    if (!down) return false;
+    if (!down) {
+        // The chuck output stays as it is (the operator sees where the drawbar stands); the
+        // cone air has nothing to clean.
+        if (serial())
+            env_.serial.sendToToolchanger("cleanoff;");
+        else
+            env_.board.setToolBits(reg::kConeCleaner, false);
+        return false;
+    }
     env_.pause(kOpenSettleSeconds);
     if (hsk()) env_.pause(kOpenSettleSeconds);
     return true;
@@ -152,6 +165,9 @@ bool Chuck::closeChuck(bool expectTool) {
             endProgram();
             return false;
         }
+        // The operator chose to go on: the failed wait's stop no longer holds, so the moves
+        // after a successful retry run supervised (a stop request switches supervision off).
+        env_.run.stopRequested = false;
         commandOpen();
         env_.pause(kRetryReopenSeconds);
     }

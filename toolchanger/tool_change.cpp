@@ -58,12 +58,16 @@ double ToolChanger::exitHeight(int tool) const {
 
 // ---- moves
 
+// A stop requested during the change (the operator, a failed wait, a device error) ends it
+// before its next move: the moves would otherwise run without their fault supervision.
 bool ToolChanger::moveXY(Point to, double z) {
+    if (p_.env.run.stopRequested) return false;
     const MachineConfig& c = config();
     return !p_.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[0] / 60, to.x, to.y, z);
 }
 
 bool ToolChanger::moveZ(double z, bool manualLift) {
+    if (p_.env.run.stopRequested) return false;
     const MachineConfig& c = config();
     const double accel = manualLift ? c.rapidAccel[2] : c.rapidAccel[0];
     return !p_.motion.moveXYZAndWait(accel, c.rapidSpeed[2] / 60, present(0), present(1), z);
@@ -112,6 +116,10 @@ bool ToolChanger::sequence(int newTool, bool atStand) {
 
     if (c.toolchangerPresent) {
         if (env.run.stopRequested) return false;
+        if (c.serialToolchanger && !env.serial.toolchangerAnswering()) {
+            env.dialogs.showOperatorMessage(toolmsg::kToolchangerSilent, MessageLevel::Notice);
+            return false;
+        }
         if (!p_.chuck.openToolCover()) return false;
         if (!emptyChuckCheck(newTool)) return false;
     }
@@ -170,11 +178,11 @@ bool ToolChanger::preApproach(int tool) {
     return moveXY({now.x, target.y}, z);
 }
 
-bool ToolChanger::carouselFailure(bool clearHomed) {
+bool ToolChanger::carouselFailure() {
     MotionEnvironment& env = p_.env;
     env.dialogs.showOperatorMessage(toolmsg::kCarouselFailure, MessageLevel::Error);
     // The controller refuses pockets after a position error until it is homed again.
-    if (clearHomed) env.serial.setCarouselHomed(false);
+    env.serial.setCarouselHomed(false);
     chuckFlags.abortRequested = true;
     return false;
 }
@@ -183,7 +191,7 @@ bool ToolChanger::homeCarouselAndFetch(int tool) {
     SerialLinks& serial = p_.env.serial;
     if (!serial.carouselHomed()) {
         serial.sendToToolchanger("home;");
-        if (serial.waitToolchangerDone(kCarouselHomeSeconds)) return carouselFailure(true);
+        if (serial.waitToolchangerDone(kCarouselHomeSeconds)) return carouselFailure();
         serial.setCarouselHomed(true);
     }
     serial.sendToToolchanger("gettool," + std::to_string(entry(tool).carouselSlot) + ";");
@@ -196,7 +204,7 @@ bool ToolChanger::returnTool(int tool) {
     if (carousel && !homeCarouselAndFetch(tool)) return false;
     if (!preApproach(tool)) return false;
     if (carousel && p_.env.serial.waitToolchangerDone(kCarouselFetchSeconds))
-        return carouselFailure(true);
+        return carouselFailure();
     if (!moveXY(approachPoint(tool), safeHeight())) return false;
     if (!moveXY(exitPoint(tool), safeHeight())) return false;
     p_.env.events.showStatus(toolmsg::kWaitingStatus);
@@ -312,7 +320,6 @@ bool ToolChanger::loadTool(int newTool, int toolAtStart) {
 
     const bool automatic = entry(newTool).autoChange;
     if (changer && !automatic) return manualLoad(newTool) && finishLoad();
-    bool toStand = automatic;
     if (automatic) {
         if (!moveZ(safeHeight())) return false;
         const bool carousel = newTool != 0 && carouselTool(newTool);
@@ -322,9 +329,8 @@ bool ToolChanger::loadTool(int newTool, int toolAtStart) {
             if (!moveXY(approachPoint(newTool), safeHeight())) return false;
         }
         if (carousel && env.serial.waitToolchangerDone(kCarouselFetchSeconds))
-            return carouselFailure(true);
-        toStand = newTool != 0;
-        if (toStand && !moveXY(standPoint(newTool), safeHeight())) return false;
+            return carouselFailure();
+        if (newTool != 0 && !moveXY(standPoint(newTool), safeHeight())) return false;
     }
     if (!changer) return askManualChange(newTool, toolAtStart) && finishLoad();
 
@@ -336,7 +342,6 @@ bool ToolChanger::loadTool(int newTool, int toolAtStart) {
     if (!moveXY(exitPoint(newTool), exitHeight(newTool))) return false;
     if (!moveZ(safeHeight())) return false;
     if (!moveXY(approachPoint(newTool), safeHeight())) return false;
-    (void)toStand;
     return finishLoad();
 }
 

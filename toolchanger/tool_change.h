@@ -21,6 +21,8 @@ inline constexpr std::string_view kOutOfRange = " is out of range.  Use tools 1 
 inline constexpr std::string_view kToolInSpindle =
     "There is a tool in the spindle.  Please remove it and place it in the proper tool stand.";
 inline constexpr std::string_view kCarouselFailure = "CAROUSEL TOOLCHANGE FAILURE.";
+inline constexpr std::string_view kToolchangerSilent =
+    "The toolchanger controller is not answering.  The tool cannot be changed.";
 inline constexpr std::string_view kWaitingStatus = "WAITING";
 inline constexpr std::string_view kAbortUnload =
     "Are you sure you want to abort the toolchange operation?  If you are running a program, "
@@ -114,7 +116,7 @@ class ToolChanger {
     bool askManualChange(int newTool, int toolAtStart);
     bool preApproach(int tool);
     bool homeCarouselAndFetch(int tool);
-    bool carouselFailure(bool clearHomed);
+    bool carouselFailure();
     // The operator's manual load or unload at the stand, until it is confirmed.
     bool manualAtStand(int tool, bool load);
 

@@ -1,5 +1,6 @@
 #include "toolchanger/tool_operations.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <optional>
@@ -58,8 +59,14 @@ void ToolOperations::askToolAndChange() {
     if (answer.empty()) return;
     const double number = leadingNumber(answer);
     if (number == current) return;
+    if (number != std::floor(number)) {
+        env.dialogs.showOperatorMessage(
+            "Tool #" + numberInText(number) + std::string(toolmsg::kOutOfRange),
+            MessageLevel::Notice);
+        return;
+    }
     // A number beyond the table is refused by the change itself, with its message.
-    p_.changer.changeTool(number > 1000 ? 1000 : static_cast<int>(number), false);
+    p_.changer.changeTool(static_cast<int>(std::clamp(number, -1.0, 1000.0)), false);
 }
 
 void ToolOperations::runOperation(ToolOperation operation) {

@@ -271,6 +271,26 @@ TEST_P(StuckDrawbar, EndsInTheFailurePath) {
     EXPECT_TRUE(p.run.stopRequested);
     EXPECT_FALSE(p.run.toolChangeInProgress);
     EXPECT_EQ(p.mainWindow[ctl::kStatusLine2].caption, statusBefore) << "the status line is back";
+    EXPECT_EQ(p.board.toolOutputs() & reg::kConeCleaner, 0) << "the cone air is off again";
+}
+
+TEST_F(Changes, ASilentSerialToolchangerRefusesTheChangeBeforeAnyMove) {
+    toolchangerUnplugged = true;
+    ControlProgram& p = start(serialMachine());
+    ASSERT_FALSE(p.serialLinks.toolchangerLinkUp());
+    const std::array<double, 3> before{travel(0), travel(1), travel(2)};
+    op->answerNumericEntry("");  // the identify prompt: nothing entered
+
+    EXPECT_TRUE(p.toolChanger.changeTool(5, false));
+
+    const auto messages = operatorMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(countOf(messages, std::string(toolmsg::kToolchangerSilent)), 1);
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_NEAR(travel(axis), before[static_cast<std::size_t>(axis)], 1e-3) << axis;
+    EXPECT_EQ(chuckModel().toolInChuck(), 3);
+    EXPECT_TRUE(p.run.stopRequested);
+    EXPECT_TRUE(p.mainWindow[ctl::kJogPanel].enabled);
 }
 
 TEST_F(Changes, OnAnHskMachineTheToolCoverOpensForTheChangeAndClosesAfter) {
@@ -438,6 +458,30 @@ TEST_F(Changes, TheExitPutsToolFiveBackOnItsStandWhenTheOperatorSaysYes) {
     EXPECT_EQ(chuckModel().toolInChuck(), 0);
     EXPECT_EQ(p.tools.currentTool(), 0);
     EXPECT_NE(test::readText(folder / "log.dat").find("exit"), std::string::npos);
+}
+
+TEST_F(Changes, TheExitLeavesTheToolInTheChuckWhenAnAxisIsNotHomed) {
+    // The stands are known from the home references: without them there is no way back.
+    sim::MachineDescription m = parallelMachine();
+    m.toolchanger.toolInChuck = 5;
+    ControlProgram& p = start(m);
+    p.coordinates.homedAxes[0] = false;
+    const double z = travel(2);
+
+    try {
+        window->onClose();
+        FAIL() << "the program went on";
+    } catch (const ProgramEnded& ended) {
+        EXPECT_EQ(ended.status, 0);
+    }
+
+    EXPECT_EQ(
+        countOf(operatorMessages(),
+                "There is a tool in the chuck.\r\nReturn tool 5 to the stand before exiting?"),
+        0);
+    EXPECT_EQ(chuckModel().toolInChuck(), 5);
+    EXPECT_NEAR(travel(2), z, 1e-3) << "nothing moved";
+    EXPECT_EQ(sim->card().snapshot().toolOutputs, 0);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ class ToolchangerFixture : public ::testing::Test {
     std::unique_ptr<InProcessSerialLine> toolchangerLine;
     std::unique_ptr<ControlProgram> program;
     std::unique_ptr<MainWindowLogic> window;
+    bool toolchangerUnplugged = false;  // COM1 cannot be opened: the serial link never comes up
 
     // The test machine: tool 3 in the chuck, tools 1, 2, 4 and 5 in their stands (tool 5 at
     // X 10), a touchpad at X 21 Y 2.
@@ -99,7 +100,7 @@ class ToolchangerFixture : public ::testing::Test {
         PlatformServices services{*sim->clock(), *op,        *sim,          instances, input,
                                   priority,      programEnd, folder.path(), {}};
         services.openSerialPort = [this](int com) -> std::unique_ptr<SerialPort> {
-            if (com == 1) return toolchangerLine->connect();
+            if (com == 1 && !toolchangerUnplugged) return toolchangerLine->connect();
             return nullptr;
         };
         program = std::make_unique<ControlProgram>(std::move(services));
