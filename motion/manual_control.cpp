@@ -129,6 +129,22 @@ void ManualControl::releaseTravelLimits() {
         if (env_.axisPresent(axis)) env_.coordinates.homedAxes[at(axis)] = false;
 }
 
+ManualControl::JogEnd ManualControl::watchJogMove(int axis, bool watchSwitch,
+                                                  const std::function<bool()>& held) {
+    for (;;) {
+        if (stopGesture()) return {.stopped = true};
+        if (!held()) return {};
+        const std::uint8_t status = chips_.readStatus(axis);
+        if ((status & lm629::kTrajectoryComplete) != 0 || chips_.notAnswering(axis)) return {};
+        if (watchSwitch && io_.homeSwitchActive(axis)) return {.switchHit = true};
+        // A jam or a dead amplifier never completes the trajectory: the stop wait that follows
+        // reports the fault.
+        if ((status & lm629::kFaultMask) != 0) return {};
+        env_.ui.handlePendingEvents();
+        env_.clock.yieldBetweenPolls();
+    }
+}
+
 void ManualControl::waitJogStopped(int axis, bool switchHit) {
     (void)pollUntil(env_.clock, kStopSettleSeconds, [&] {
         const std::uint8_t status = chips_.readStatus(axis);
@@ -178,22 +194,9 @@ void ManualControl::continuous_jog(int axis, int direction) {
                                             : env_.coordinates.travelLimitLow[at(axis)];
         motion_.moveAxis(axis, jogAcceleration(axis), jogSpeed(axis), target);
         const JogKey key = holdingjogkey();
-        for (;;) {
-            if (stopGesture()) {
-                stopped = true;
-                break;
-            }
-            if (!jogHeld(key)) break;
-            if ((chips_.readStatus(axis) & lm629::kTrajectoryComplete) != 0 ||
-                chips_.notAnswering(axis))
-                break;
-            if (guarded && io_.homeSwitchActive(axis)) {
-                switchHit = true;
-                break;
-            }
-            env_.ui.handlePendingEvents();
-            env_.clock.yieldBetweenPolls();
-        }
+        const JogEnd end = watchJogMove(axis, guarded, [&] { return jogHeld(key); });
+        stopped = end.stopped;
+        switchHit = end.switchHit;
         chips_.stopAxis(axis, switchHit);
         env_.log.logEvent("cjog stopped " + displayedPositions());
         if (switchHit && !stopped) {
@@ -241,21 +244,11 @@ void ManualControl::step_jog(int axis, int direction, double step) {
         if (direction < 0 && p - step < low) distance = low - p;
         const double speed = axis == 2 ? jogSpeed(axis) / 1.5 : jogSpeed(axis);
         motion_.moveAxisRelative(axis, jogAcceleration(axis), speed, distance);
-        for (;;) {
-            if (stopGesture() || jogEndRequested_) {
-                stopped = true;
-                break;
-            }
-            if ((chips_.readStatus(axis) & lm629::kTrajectoryComplete) != 0 ||
-                chips_.notAnswering(axis))
-                break;
-            if (linear && io_.homeSwitchActive(axis)) {
-                switchHit = true;
-                break;
-            }
-            env_.ui.handlePendingEvents();
-            env_.clock.yieldBetweenPolls();
-        }
+        // A step runs its whole distance once started: letting go of the button or key does
+        // not shorten it, only a stop gesture does.
+        const JogEnd end = watchJogMove(axis, linear, [] { return true; });
+        stopped = end.stopped;
+        switchHit = end.switchHit;
         chips_.stopAxis(axis, switchHit);
         if (switchHit && !stopped) {
             (void)pollUntil(env_.clock, kStopSettleSeconds, [&] {
@@ -337,26 +330,31 @@ bool ManualControl::homeAxis(int axis, int sign) {
     const double reach = kOpenCounts / std::fabs(c.axisScale[at(axis)]);
     RunState& run = env_.run;
     run.stopButtonPressed = false;
+    bool aborted = false;
 
     if (!io_.homeSwitchActive(axis)) {
         motion_.moveAxis(axis, acceleration, speed, sign > 0 ? -reach : reach);
         for (;;) {
             if (stopGesture()) run.stopButtonPressed = true;
             if (run.stopButtonPressed || io_.homeSwitchActive(axis)) break;
-            if ((chips_.readStatus(axis) & lm629::kTrajectoryComplete) != 0 ||
-                chips_.notAnswering(axis))
+            const std::uint8_t status = chips_.readStatus(axis);
+            // A jam or a dead amplifier never completes the search: report it, never wait on.
+            if ((status & lm629::kFaultMask) != 0) {
+                motion_.reportControllerError();
+                aborted = true;
                 break;
+            }
+            if ((status & lm629::kTrajectoryComplete) != 0 || chips_.notAnswering(axis)) break;
             env_.ui.handlePendingEvents();
             env_.clock.yieldBetweenPolls();
         }
         chips_.stopAxis(axis, !linear);
-        motion_.waitMotionDone(axis);
+        if (motion_.waitMotionDone(axis)) aborted = true;
         env_.pause(0.5);
     }
 
     std::optional<double> reference;
-    bool aborted = false;
-    if (!run.stopButtonPressed && io_.homeSwitchActive(axis)) {
+    if (!aborted && !run.stopButtonPressed && io_.homeSwitchActive(axis)) {
         motion_.moveAxisRelative(axis, acceleration, c.homeSpeed[at(axis)] / 60.0 / 10.0 * k,
                                  15.0 * sign);
         for (;;) {

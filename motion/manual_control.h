@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,7 +37,8 @@ class ManualControl {
     // travel limit or a home switch; Ctrl+Shift at the start ignores the limits and switches
     // (and opens the limits). Ends at once on endJog, a stop gesture or another jog key.
     void continuous_jog(int axis, int direction);
-    // One step of `step` units, shortened to end at the travel limit.
+    // One step of `step` units, shortened to end at the travel limit; only a stop gesture, a
+    // fault or the home switch ends it early (not the release of its button or key).
     void step_jog(int axis, int direction, double step);
     // Ends the jog that runs at its next pass (a release the window saw, focus lost, the window
     // minimised or closing, another jog key).
@@ -104,6 +106,14 @@ class ManualControl {
     void reportStuckSwitch(int axis);
     // Waits for the trajectory to complete; a fault shown meanwhile (not caused by the switch)
     // is reported.
+    // How a jog's move ended: a stop gesture, or the home switch met.
+    struct JogEnd {
+        bool stopped = false;
+        bool switchHit = false;
+    };
+    // Watches a jog's move with the window alive until a stop gesture, `held` turning false,
+    // the trajectory's end, a fault, or (with `watchSwitch`) the home switch.
+    JogEnd watchJogMove(int axis, bool watchSwitch, const std::function<bool()>& held);
     void waitJogStopped(int axis, bool switchHit);
     int chipOf(AxisChoice target) const;
 

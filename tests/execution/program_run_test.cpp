@@ -189,6 +189,21 @@ TEST_F(ProgramRunTest, ResetInAPauseAsksAndEndsTheRunWithItsPercentage) {
     EXPECT_EQ(program->mainWindow[ctl::kProgressPercent].caption, "0%");
 }
 
+TEST_F(ProgramRunTest, TheReturnToStartStopsWhenZCannotBeRaised) {
+    // Z was never homed, and homing it fails: the rapid back to the start would cross the part
+    // with Z down.
+    started([](MachineConfig& c) { c.returnToStartAfterRun = true; });
+    machineParts.homingSucceeds = false;
+    ASSERT_TRUE(preprocessed("G20 G90\nG0 X1 Y1 Z0\nG0 X2\nM30\n"));
+
+    window->startButton();
+
+    EXPECT_EQ(machineParts.homed, std::vector<int>{2});
+    EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 2)), 1) << "X stayed where the program ended";
+    EXPECT_LE(std::abs(desiredCounts(1) - countsOf(1, 1)), 1);
+    EXPECT_EQ(program->run.phase, RunPhase::Idle);
+}
+
 TEST_F(ProgramRunTest, AWorkOriginBetweenCountsPutsStreamAndMovesOnTheSameCount) {
     started();
     ASSERT_TRUE(preprocessed("G20 G90\nG0 X0 Y0 Z0\nG1 X0.10002 F60\nG0 X0.10002 Y0.2\nM30\n"));

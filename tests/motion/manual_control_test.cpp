@@ -94,6 +94,8 @@ TEST_P(StepJogTest, EndsAtTheLimitOrAfterTheStep) {
     ControlProgram& p = started();
     p.coordinates.travelLimitLow[0] = static_cast<float>(c.limitLow);
     p.coordinates.travelLimitHigh[0] = static_cast<float>(c.limitHigh);
+    // A click: the button is let go long before the step ends, which must not shorten it.
+    op.scheduleAt(now() + 0.02, [&p] { p.manual.endJog(); });
     p.manual.step_jog(0, c.direction, c.step);
     EXPECT_NEAR(at(p, 0), c.expected, 1e-4);
 }
@@ -201,6 +203,21 @@ TEST_P(HomeAllEscapeTest, EscapeDuringTheSearchStopsThatAxisAndTheRest) {
 INSTANTIATE_TEST_SUITE_P(Orders, HomeAllEscapeTest,
                          ::testing::Values(EscapeCase{false, {false, false, true, false}},
                                            EscapeCase{true, {false, false, true, false}}));
+
+TEST_F(ManualControlTest, AJamDuringTheSearchIsReportedAndLeavesTheAxisUnhomed) {
+    writePlain();
+    ControlProgram& p = started();
+    // X jams a second into its search: the chip's following error trips and the motor stops
+    // short of the switch, so the trajectory never completes.
+    op.scheduleAt(now() + 1.0, [this] { machine().machine().setAxisJammed(0, true); });
+
+    EXPECT_FALSE(p.manual.homeAxis(0, p.manual.backoffSign(0)));
+
+    EXPECT_FALSE(p.coordinates.homedAxes[0]);
+    EXPECT_FALSE(p.io.homeSwitchActive(0)) << "no back-off from a switch never reached";
+    ASSERT_FALSE(operatorMessages().empty()) << "the operator is told";
+    EXPECT_NE(operatorMessages()[0].find("(X AXIS)"), std::string::npos) << operatorMessages()[0];
+}
 
 TEST_F(ManualControlTest, HomeAllOrderFollowsTheOption) {
     for (bool reversed : {false, true}) {
