@@ -26,4 +26,8 @@ double leadingNumber(std::string_view text);
 // Trims blanks (and tabs) on both ends.
 std::string trimmed(std::string_view text);
 
+// The text in capitals (ASCII letters only), for the case-blind comparisons of names and
+// captions.
+std::string upperCase(std::string_view text);
+
 }  // namespace vantor

@@ -81,9 +81,7 @@ void ProgramRun::setPausedButtons() {
     env_.window[ctl::kStopButton].caption = "Reset";
     ControlState& status = env_.window[ctl::kStatusLine2];
     const std::string shown = trimmed(status.caption);
-    std::string upper = shown;
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = upperCase(shown);
     if (shown.empty() || upper.rfind("END TIME", 0) == 0 || upper.rfind("NEXT TOO", 0) == 0)
         status.caption = "PAUSED";
 }

@@ -1,7 +1,5 @@
 #include "execution/run_control.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -22,12 +20,6 @@ constexpr std::uint8_t kDrawbarNotUp = 0x04;
 // How long the drawbar may take to come down before a run: a valve that never closes must not
 // hold the program for ever.
 constexpr double kDrawbarWaitSeconds = 5.0;
-
-std::string upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 }  // namespace
 
@@ -57,7 +49,8 @@ void RunControl::stopButtonDown() {
     RunState& run = env_.run;
     run.stopButtonPressed = true;
     run.stopRequested = true;
-    if (upper(env_.window[ctl::kStopButton].caption).find("RESET") != std::string::npos) {
+    // In a pause the button reads "Reset" and rewinds the program.
+    if (run.phase == RunPhase::Paused) {
         run.stopRequested = false;
         run.resetRequested = true;
         env_.log.logEvent("reset button");
@@ -69,10 +62,7 @@ void RunControl::stopButtonDown() {
 }
 
 void RunControl::skipButton() {
-    std::string tag = env_.window[ctl::kStartButton].tag;
-    std::transform(tag.begin(), tag.end(), tag.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (tag.find("resume") == std::string::npos) {
+    if (env_.run.phase != RunPhase::Paused) {
         env_.dialogs.showOperatorMessage("A file must be started and paused before using Skip.",
                                          MessageLevel::Notice);
         return;
@@ -90,7 +80,7 @@ bool RunControl::preprocessedFilesAccepted(const std::string& programPath,
         case PreprocessedState::Current:
             return true;
         case PreprocessedState::ProgramInFuture:
-            env_.dialogs.showMarkedMessage("~The file  " + upper(name) +
+            env_.dialogs.showMarkedMessage("~The file  " + upperCase(name) +
                                                "  is dated in the future.\r\nOpen and save it in "
                                                "the Editor first, then Preprocess again.",
                                            MessageLevel::Notice);

@@ -1,6 +1,5 @@
 #include "execution/skip_dialog.h"
 
-#include <cctype>
 #include <optional>
 #include <sstream>
 
@@ -11,15 +10,8 @@ namespace vantor {
 
 namespace {
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string baseNameOf(std::string_view programName) {
-    std::string base = upper(programName);
+    std::string base = upperCase(programName);
     for (std::string_view extension : {".NCD", ".NC"})
         if (base.size() >= extension.size() &&
             base.compare(base.size() - extension.size(), extension.size(), extension) == 0) {
@@ -51,7 +43,7 @@ std::vector<std::string> abortedRunsOf(std::string_view logText, std::string_vie
         const std::string keyword = line.substr(20, 5);
         if (keyword != "ABORT" && keyword != "RESET") continue;
         if (line.size() < 26 + wanted.size()) continue;
-        if (upper(line.substr(26, wanted.size())) == wanted) lines.push_back(line);
+        if (upperCase(line.substr(26, wanted.size())) == wanted) lines.push_back(line);
     }
     return lines;
 }

@@ -158,10 +158,16 @@ TEST_F(ManualControlPanelTest, StepModeStepsByTheLabelsValue) {
 
 TEST_F(ManualControlPanelTest, TheCentreButtonStopsTheSpindleAndMovesNothing) {
     ControlProgram& p = started();
+    p.io.spindleOn(true);
+    const std::array<double, 3> before{p.chips.desiredPosition(0), p.chips.desiredPosition(1),
+                                       p.chips.desiredPosition(2)};
     p.manualPanel.pressJogButton(0, true);
     EXPECT_TRUE(logHas("jog stop button"));
     EXPECT_TRUE(p.run.stopButtonPressed);
     EXPECT_TRUE(p.manual.gotoCancelled);
+    EXPECT_FALSE(p.io.spindleIsOn());
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_EQ(p.chips.desiredPosition(axis), before[static_cast<std::size_t>(axis)]) << axis;
 }
 
 // ---- Home and Zero
