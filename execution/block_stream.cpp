@@ -35,7 +35,6 @@ bool ProgramRun::readBlock(std::int32_t size) {
         read += got;
         if (got < chunk) break;
     }
-    // A motion data file cut short streams what it has; the missing bytes read as no motion.
     return read == block_.bytes.size();
 }
 
@@ -82,7 +81,14 @@ void ProgramRun::continuousBlock(std::int32_t size) {
         const std::string saved = status.caption;
         status.caption = "Buffering";
         env_.ui.repaintMainWindow();
-        if (!readBlock(size)) env_.log.logEvent("CMRUN: motion data file ends inside a block");
+        if (!readBlock(size)) {
+            // Streaming the rest as no motion would leave the part uncut and call it finished.
+            env_.log.logEvent("CMRUN: motion data file ends inside a block");
+            env_.dialogs.showOperatorMessage("The motion data of " + programName_ +
+                                                 " ends inside a block.\r\nPreprocess it again.",
+                                             MessageLevel::Notice);
+            run.stopRequested = true;
+        }
         status.caption = saved;
     } else {
         block_.bytes.clear();

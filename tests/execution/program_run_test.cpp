@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "run/plot_file.h"
+#include "run/program_files.h"
 #include "tests/execution/run_fixture.h"
 
 namespace vantor {
@@ -201,6 +202,29 @@ TEST_F(ProgramRunTest, TheReturnToStartStopsWhenZCannotBeRaised) {
     EXPECT_EQ(machineParts.homed, std::vector<int>{2});
     EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 2)), 1) << "X stayed where the program ended";
     EXPECT_LE(std::abs(desiredCounts(1) - countsOf(1, 1)), 1);
+    EXPECT_EQ(program->run.phase, RunPhase::Idle);
+}
+
+TEST_F(ProgramRunTest, AMotionDataFileCutShortStopsTheRunAndSaysSo) {
+    started();
+    ASSERT_TRUE(preprocessed(kLongLine));
+    const std::string base = (folder / "bracket").string();
+    const std::filesystem::path motionData = programFileNames(base).motionDataFile;
+    std::filesystem::resize_file(motionData, std::filesystem::file_size(motionData) / 2);
+    datePart({2003, 3, 5, 9, 0, 0}, {2003, 3, 5, 9, 0, 1});
+
+    window->startButton();
+
+    const std::string log = logText();
+    EXPECT_NE(log.find("CMRUN: motion data file ends inside a block"), std::string::npos);
+    EXPECT_EQ(log.find("END   bracket.nc"), std::string::npos) << "not a finished part";
+    EXPECT_EQ(logLinesWith(log, "ABORT bracket.nc").size(), 1u);
+    const std::vector<std::string> messages = operatorMessages();
+    EXPECT_EQ(
+        std::count(messages.begin(), messages.end(),
+                   "The motion data of bracket.nc ends inside a block.\r\nPreprocess it again."),
+        1);
+    EXPECT_FALSE(machine().snapshot().spindleRunning);
     EXPECT_EQ(program->run.phase, RunPhase::Idle);
 }
 
