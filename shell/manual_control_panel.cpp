@@ -44,6 +44,7 @@ void ManualControlPanel::pressJogButton(int index, bool leftButton) {
     if (index < 0 || index > 8) return;
     p_.run.stopButtonPressed = true;
     p_.manual.gotoCancelled = true;
+    dropPendingRequests();
     if (index == 0) {
         p_.io.spindleOff(true);
         pauseFor(p_.platform.clock, 0.1);
@@ -205,8 +206,23 @@ void ManualControlPanel::startHomeZero(bool zero, AxisChoice target) {
     p_.mainWindow.timer(timers::kHomeZeroTrigger).enabled = true;
 }
 
+void ManualControlPanel::dropPendingRequests() {
+    p_.mainWindow.timer(timers::kHomeZeroTrigger).enabled = false;
+    p_.mainWindow.timer(timers::kGotoTrigger).enabled = false;
+    pendingTarget_ = AxisChoice::Cancel;
+    pendingGoto_.reset();
+}
+
+bool ManualControlPanel::machineBusy() const {
+    return p_.manual.jogRunning() || p_.run.phase != RunPhase::Idle || p_.run.toolChangeInProgress;
+}
+
 void ManualControlPanel::homeZeroTimerTick() {
     p_.mainWindow.timer(timers::kHomeZeroTrigger).enabled = false;
+    if (machineBusy()) {
+        dropPendingRequests();
+        return;
+    }
     const AxisChoice target = std::exchange(pendingTarget_, AxisChoice::Cancel);
     if (pendingZero_) {
         p_.manual.zeroRequest(target);
@@ -233,6 +249,10 @@ void ManualControlPanel::gotoButton() {
 
 void ManualControlPanel::gotoTimerTick() {
     p_.mainWindow.timer(timers::kGotoTrigger).enabled = false;
+    if (machineBusy()) {
+        dropPendingRequests();
+        return;
+    }
     if (!pendingGoto_) return;
     const std::array<std::string, 4> fields = pendingGoto_->fields();
     pendingGoto_.reset();

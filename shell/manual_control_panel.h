@@ -47,6 +47,10 @@ class ManualControlPanel {
 
   private:
     void startHomeZero(bool zero, AxisChoice target);
+    // A Home, Zero or Goto waits 0.1 s for its timer; a jog, a run or a tool change that starts
+    // meanwhile takes its place, so the request is dropped rather than run inside it.
+    void dropPendingRequests();
+    bool machineBusy() const;
 
     ControlProgram& p_;
     JogKey runningKey_ = JogKey::None;

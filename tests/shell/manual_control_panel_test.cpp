@@ -296,6 +296,25 @@ TEST_F(ManualControlPanelTest, GoRunsFromTheTimerAndAClearedFieldIsTheWorkOrigin
     EXPECT_TRUE(p.mainWindow[ctl::kJogPanel].enabled);
 }
 
+TEST_F(ManualControlPanelTest, AJogPressedBeforeTheTimerDropsThePendingGoto) {
+    ControlProgram& p = started();
+    const double x = p.chips.desiredPosition(0);
+    op.operateModalWindow([](ModalWindow& w) {
+        auto& dialog = dynamic_cast<GotoDialog&>(w);
+        dialog.typed(0, "3");
+        dialog.go();
+    });
+    p.manualPanel.gotoButton();
+    ASSERT_TRUE(p.mainWindow.timer(timers::kGotoTrigger).enabled);
+
+    p.manualPanel.pressJogButton(0, true);  // the centre button: stop
+    window->tick(timers::kGotoTrigger);
+
+    EXPECT_FALSE(p.mainWindow.timer(timers::kGotoTrigger).enabled);
+    EXPECT_FALSE(logHas("goto 3"));
+    EXPECT_EQ(p.chips.desiredPosition(0), x);
+}
+
 TEST_F(ManualControlPanelTest, ACancelledGotoLeavesNoTimer) {
     ControlProgram& p = started();
     p.manualPanel.gotoButton();  // the unscripted dialog is closed by its frame
