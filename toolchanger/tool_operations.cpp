@@ -141,9 +141,16 @@ std::optional<double> ToolOperations::touch(int a) {
         for (;;) {
             env.ui.handlePendingEvents();
             if (stopGesture()) run.stopButtonPressed = true;
-            if ((p_.chips.readStatus(a) & lm629::kTrajectoryComplete) != 0 ||
-                run.stopButtonPressed || p_.io.touchpadTouched())
+            const std::uint8_t status = p_.chips.readStatus(a);
+            if ((status & lm629::kTrajectoryComplete) != 0 || run.stopButtonPressed ||
+                p_.io.touchpadTouched())
                 break;
+            // A jam never completes the approach: report it and touch nothing.
+            if ((status & lm629::kFaultMask) != 0 || p_.chips.notAnswering(a)) {
+                p_.motion.reportControllerError();
+                run.stopButtonPressed = true;
+                break;
+            }
             env.clock.yieldBetweenPolls();
         }
         p_.chips.stopAxis(a, false);
@@ -223,9 +230,19 @@ void ToolOperations::learnToolLengths() {
             return;
         }
         const MachineConfig& c = config();
-        p_.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[1] / 60, at[0], at[1],
-                                 p_.chips.desiredPosition(2));
-        p_.motion.moveAxisAndWait(2, c.rapidAccel[2], c.rapidSpeed[2] / 60, at[2]);
+        // Back over the pad, then down to where the learning began; a move stopped by the
+        // operator or a fault leaves the tool where it is: the next touch would probe
+        // somewhere else than over the pad.
+        bool aborted = p_.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[1] / 60, at[0], at[1],
+                                                p_.chips.desiredPosition(2));
+        if (!aborted) {
+            p_.motion.moveAxis(2, c.rapidAccel[2], c.rapidSpeed[2] / 60, at[2]);
+            aborted = p_.motion.waitMotionDone(2);
+        }
+        if (aborted) {
+            env.configStore.saveConfig();
+            return;
+        }
         // A touch-off that found no pad keeps the length the tool had.
         if (const std::optional<double> length = touch(2))
             config().tools[static_cast<std::size_t>(tool)].lengthOffset =
