@@ -252,7 +252,12 @@ void ProgramRun::outputsOp(int value) {
     SpindleCoolantState& s = env_.io.spindleCoolant;
     s.programCoolantOn = (outputs & 1) != 0;
     env_.log.logEvent("CMRUN: outputs " + std::to_string(outputs));
-    if (env_.run.skipMode) return;
+    if (env_.run.skipMode) {
+        // Skipped ops still set the state the run goes on from, as the stream's event marks
+        // do; only the port is left alone.
+        env_.board.setToolOutputsShadow(outputs);
+        return;
+    }
     env_.board.setToolOutputs(outputs);
     if (env_.config().servoGains[0].kp < 300 && s.coolantAuto) {
         if ((outputs & 1) != 0) {

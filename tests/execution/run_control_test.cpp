@@ -27,6 +27,16 @@ constexpr const char* kTwoParts =
     "G1 X2 F60\n"
     "M30\n";
 
+// The same with the coolant output switched on between the first block and the misc pause.
+constexpr const char* kTwoPartsWithOutput =
+    "G20 G90\n"
+    "G0 X0 Y0 Z0\n"
+    "G1 X1 F60\n"
+    "M8\n"
+    "M0\n"
+    "G1 X2 F60\n"
+    "M30\n";
+
 constexpr const char* kShort =
     "G20 G90\n"
     "G0 X0 Y0 Z0\n"
@@ -192,7 +202,8 @@ TEST_F(RunControlTest, SkipToTheMiscPauseAndSkipWhileIdle) {
     window->skipButton();
     EXPECT_EQ(operatorMessages().back(), "A file must be started and paused before using Skip.");
 
-    ASSERT_TRUE(preprocessed(kTwoParts));
+    ASSERT_TRUE(preprocessed(kTwoPartsWithOutput));
+    program->io.spindleCoolant.coolantAuto = true;  // the program may switch the coolant
     const double runStart = now();
     clickWhen([&] { return now() > runStart + 0.8; });
     op.operateModalWindow([](ModalWindow& w) {
@@ -201,8 +212,11 @@ TEST_F(RunControlTest, SkipToTheMiscPauseAndSkipWhileIdle) {
         skip.click(skipctl::kAccept);
     });
     int pauses = 0;
+    bool outputSetAtSkipPoint = false;
     std::function<void()> onPause = [&] {
         ++pauses;
+        // The output op was skipped over on the way: the run goes on with its output on.
+        if (pauses == 2) outputSetAtSkipPoint = (program->board.toolOutputs() & 0x01) != 0;
         if (pauses == 1) window->skipButton();
         window->startButton();
         if (pauses < 2) whenPaused(onPause);
@@ -214,6 +228,7 @@ TEST_F(RunControlTest, SkipToTheMiscPauseAndSkipWhileIdle) {
     // The click, then the skip point: the M0 is where the skip ends, so the run pauses as the
     // motion after it begins.
     EXPECT_EQ(pauses, 2);
+    EXPECT_TRUE(outputSetAtSkipPoint);
     EXPECT_NE(logText().find("END   bracket.nc"), std::string::npos);
     EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 2)), 1);
 }
