@@ -18,16 +18,7 @@ constexpr const char* kLongLine =
     "G1 X4 F30\n"
     "M30\n";
 
-// A block, a misc pause, a second block.
-constexpr const char* kTwoParts =
-    "G20 G90\n"
-    "G0 X0 Y0 Z0\n"
-    "G1 X1 F60\n"
-    "M0\n"
-    "G1 X2 F60\n"
-    "M30\n";
-
-// The same with the coolant output switched on between the first block and the misc pause.
+// A block, the coolant output switched on, a misc pause, a second block.
 constexpr const char* kTwoPartsWithOutput =
     "G20 G90\n"
     "G0 X0 Y0 Z0\n"
