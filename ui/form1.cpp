@@ -242,19 +242,22 @@ void Form1::connectControls() {
             sync();
         });
     // The program's file, editor and toolpath viewer.
-    const std::pair<std::string_view, void (MainWindowLogic::*)()> programButtons[] = {
-        {ctl::kFileButton, &MainWindowLogic::fileopen},
-        {ctl::kEditButton, &MainWindowLogic::editProgram},
-        {ctl::kPreprocessButton, &MainWindowLogic::preprocess},
-        {ctl::kStartButton, &MainWindowLogic::startButton},
-        {ctl::kPauseButton, &MainWindowLogic::pauseButton},
-        {ctl::kSidePauseButton, &MainWindowLogic::sidePauseButton},
-        {ctl::kSkipButton, &MainWindowLogic::skipButton},
-        {ctl::kPreviewButton, &MainWindowLogic::previewProgram}};
+    // Plain functions rather than member pointers: GCC 12 under the sanitizers takes a member
+    // pointer copied into a lambda for a maybe-uninitialized value.
+    using Handler = void (*)(MainWindowLogic&);
+    const std::pair<std::string_view, Handler> programButtons[] = {
+        {ctl::kFileButton, [](MainWindowLogic& l) { l.fileopen(); }},
+        {ctl::kEditButton, [](MainWindowLogic& l) { l.editProgram(); }},
+        {ctl::kPreprocessButton, [](MainWindowLogic& l) { l.preprocess(); }},
+        {ctl::kStartButton, [](MainWindowLogic& l) { l.startButton(); }},
+        {ctl::kPauseButton, [](MainWindowLogic& l) { l.pauseButton(); }},
+        {ctl::kSidePauseButton, [](MainWindowLogic& l) { l.sidePauseButton(); }},
+        {ctl::kSkipButton, [](MainWindowLogic& l) { l.skipButton(); }},
+        {ctl::kPreviewButton, [](MainWindowLogic& l) { l.previewProgram(); }}};
     for (const auto& [name, handler] : programButtons)
         if (auto* button = widgets_.as<QAbstractButton>(std::string(name)))
             connect(button, &QAbstractButton::clicked, this, [this, command = handler] {
-                (logic_.*command)();
+                command(logic_);
                 sync();
             });
     // The toolchanger: the Tool button (pressed, or a key released on it) and the Chuck button.

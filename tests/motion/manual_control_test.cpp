@@ -219,28 +219,36 @@ TEST_F(ManualControlTest, AJamDuringTheSearchIsReportedAndLeavesTheAxisUnhomed) 
     EXPECT_NE(operatorMessages()[0].find("(X AXIS)"), std::string::npos) << operatorMessages()[0];
 }
 
-TEST_F(ManualControlTest, HomeAllOrderFollowsTheOption) {
-    for (bool reversed : {false, true}) {
-        SCOPED_TRACE(reversed);
-        writePlain([&](MachineConfig& m) { m.reverseXYHomeOrder = reversed; });
-        ControlProgram& p = started();
-        // The order in which the axes come out homed, seen while the searches handle events.
-        std::vector<int> order;
-        for (double t = now(); t < now() + 30; t += 0.05)
-            op.scheduleAt(t, [&] {
-                for (int axis = 0; axis < 4; ++axis)
-                    if (p.coordinates.homedAxes[static_cast<std::size_t>(axis)] &&
-                        std::find(order.begin(), order.end(), axis) == order.end())
-                        order.push_back(axis);
-            });
-        p.manual.homeAllAxes();
-        EXPECT_EQ(p.coordinates.homedAxes, (std::array<bool, 4>{true, true, true, false}));
-        // The last axis ends no search after it was homed: it is not seen in the list.
-        EXPECT_EQ(order, reversed ? (std::vector<int>{2, 0}) : (std::vector<int>{2, 1}));
-        program.reset();
-        window.reset();
-    }
+struct HomeOrderCase {
+    bool reversed;
+    std::vector<int> order;  // the axes seen homed while the later ones search
+};
+
+class HomeAllOrderTest : public ManualControlTest,
+                         public ::testing::WithParamInterface<HomeOrderCase> {};
+
+TEST_P(HomeAllOrderTest, HomeAllOrderFollowsTheOption) {
+    const HomeOrderCase& c = GetParam();
+    writePlain([&](MachineConfig& m) { m.reverseXYHomeOrder = c.reversed; });
+    ControlProgram& p = started();
+    // The order in which the axes come out homed, seen while the searches handle events.
+    std::vector<int> order;
+    for (double t = now(); t < now() + 30; t += 0.05)
+        op.scheduleAt(t, [&] {
+            for (int axis = 0; axis < 4; ++axis)
+                if (p.coordinates.homedAxes[static_cast<std::size_t>(axis)] &&
+                    std::find(order.begin(), order.end(), axis) == order.end())
+                    order.push_back(axis);
+        });
+    p.manual.homeAllAxes();
+    EXPECT_EQ(p.coordinates.homedAxes, (std::array<bool, 4>{true, true, true, false}));
+    // The last axis ends no search after it was homed: it is not seen in the list.
+    EXPECT_EQ(order, c.order);
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, HomeAllOrderTest,
+                         ::testing::Values(HomeOrderCase{false, {2, 1}},
+                                           HomeOrderCase{true, {2, 0}}));
 
 TEST_F(ManualControlTest, AnAxisOnItsSwitchSkipsTheSearch) {
     writePlain();
