@@ -104,9 +104,9 @@ int main(int argc, char** argv) {
     if (const vantor::Outcome made = vantor::hashPassword(password, hashed); made.failed())
         return fail(made.reason());
     hashed += "\n";
-    const std::string error = vantor::replaceFileContents(
+    const vantor::Outcome written = vantor::replaceFileContents(
         file, {reinterpret_cast<const std::uint8_t*>(hashed.data()), hashed.size()});
-    if (!error.empty()) return fail(error);
+    if (written.failed()) return fail(written.reason());
     if (::chown(file.c_str(), 0, 0) != 0 || ::chmod(file.c_str(), 0644) != 0)
         return fail(file.string() + ": cannot make it root's and read-only for others");
     std::cout << "Master password set in " << file.string() << "\n";

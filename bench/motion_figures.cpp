@@ -209,7 +209,9 @@ void writeBenchSettings(const std::filesystem::path& folder, const BenchMachine&
     config.cutAccel = {static_cast<float>(machine.accel), static_cast<float>(machine.accel),
                        static_cast<float>(machine.accel), 0};
     config.rapidAccel = {20, 20, 20, 0};
-    writeZiridivConfig(folder, config);
+    // Without its settings the preprocessor would plan for some other machine.
+    if (const Outcome written = writeZiridivConfig(folder, config); written.failed())
+        throw std::runtime_error(written.reason());
 }
 
 double timeOptimalSeconds(const std::vector<DenseStroke>& strokes, double feed,

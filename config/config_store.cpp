@@ -43,8 +43,9 @@ std::vector<std::uint8_t> ConfigStore::readFile() const {
 }
 
 void ConfigStore::writeFile(const std::vector<std::uint8_t>& bytes) const {
-    const std::string error = replaceFileContents(filePath(), bytes);
-    if (!error.empty()) throw ConfigFileError("The configuration was not saved. " + error);
+    const Outcome written = replaceFileContents(filePath(), bytes);
+    if (written.failed())
+        throw ConfigFileError("The configuration was not saved. " + written.reason());
 }
 
 void ConfigStore::loadConfig() {
@@ -104,12 +105,13 @@ void ConfigStore::offerFirstTimeSetup(const std::string& problem) {
          .buttons = SystemButtons::YesNo,
          .defaultAnswer = SystemAnswer::No});
     if (answer != SystemAnswer::Yes) throw ConfigFileError(refusal);
-    const KeptFile kept = keepFileAside(filePath(), kDamagedFileName);
-    if (!kept.error.empty())
-        throw ConfigFileError(refusal + " It could not be kept aside: " + kept.error);
+    std::filesystem::path keptAs;
+    const Outcome kept = keepFileAside(filePath(), kDamagedFileName, keptAs);
+    if (kept.failed())
+        throw ConfigFileError(refusal + " It could not be kept aside: " + kept.reason());
     operator_.systemMessageBox(
         {.title = kDialogTitle,
-         .text = "The unusable configuration file was kept as " + kept.path.string() + ".",
+         .text = "The unusable configuration file was kept as " + keptAs.string() + ".",
          .icon = SystemIcon::Information});
     runFirstTimeSetup();
 }
@@ -168,8 +170,8 @@ MachineConfig readConfigFile(const std::filesystem::path& path) {
     // Two records and whatever a later version adds; a file far larger is not a configuration.
     constexpr std::size_t kLargestConfigFile = std::size_t{16} << 20;
     std::string text;
-    const std::string failure = readSmallFile(path, kLargestConfigFile, text);
-    if (!failure.empty()) throw ConfigFileError("Cannot read " + path.string() + ": " + failure);
+    const Outcome read = readSmallFile(path, kLargestConfigFile, text);
+    if (read.failed()) throw ConfigFileError("Cannot read " + path.string() + ": " + read.reason());
     const Bytes file(text.begin(), text.end());
     MachineConfig config;
     if (file.size() == kLegacyFileSize) {

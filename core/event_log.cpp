@@ -49,9 +49,9 @@ std::string EventLog::formatEntry(const CalendarTime& at, std::string_view text)
 
 void EventLog::logEvent(std::string_view text) const {
     if (loggingDisabled_ && loggingDisabled_()) return;
-    const std::string failure =
+    const Outcome written =
         appendWholeOrNothing(filePath(), bytesOf(formatEntry(clock_.localTime(), text)));
-    if (!failure.empty()) writeFailed(failure);
+    if (written.failed()) writeFailed(written.reason());
 }
 
 void EventLog::writeFailed(const std::string& reason) const {
@@ -100,9 +100,9 @@ void EventLog::reduceLog(const std::function<void()>& showNotice) const {
         if (!backup.eof()) kept += '\n';
     }
     // The reduced log replaces the old one whole; "log.bak" holds the full copy meanwhile.
-    const std::string failure = replaceFileContents(filePath(), bytesOf(kept));
-    if (!failure.empty()) {
-        writeFailed(failure);
+    const Outcome written = replaceFileContents(filePath(), bytesOf(kept));
+    if (written.failed()) {
+        writeFailed(written.reason());
         return;
     }
     logEvent("LOGFILE REDUCED");

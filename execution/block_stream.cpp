@@ -42,10 +42,12 @@ void ProgramRun::prepareChipsForStreaming() {
     if (env_.run.stopRequested || env_.board.demoMode()) return;
     for (int axis = 0; axis < 4; ++axis) {
         if ((axisMask_ & (1u << axis)) == 0 || !env_.axisPresent(axis)) continue;
-        env_.motion.moveAxisAndWait(axis,
-                                    kChipLimit / std::fabs(env_.chips.accelerationFactor(axis)),
-                                    kChipLimit / std::fabs(env_.chips.velocityFactor(axis)),
-                                    env_.chips.desiredPosition(axis));
+        // A fault here has been reported; the stream reads the card's fault from its first
+        // tick and stops the run should it remain.
+        (void)env_.motion.moveAxisAndWait(
+            axis, kChipLimit / std::fabs(env_.chips.accelerationFactor(axis)),
+            kChipLimit / std::fabs(env_.chips.velocityFactor(axis)),
+            env_.chips.desiredPosition(axis));
     }
 }
 

@@ -130,13 +130,10 @@ bool FileDialog::onRemovableMedium(const std::filesystem::path& folder) const {
     return drive.removable && isWithin(folder, drive.root);
 }
 
-bool FileDialog::listFolder(const std::filesystem::path& folder, std::string& error) {
+Outcome FileDialog::listFolder(const std::filesystem::path& folder) {
     std::error_code code;
     std::filesystem::directory_iterator it(folder, code);
-    if (code) {
-        error = folder.string() + ": " + code.message();
-        return false;
-    }
+    if (code) return Outcome::failure(folder.string() + ": " + code.message());
     std::vector<std::filesystem::path> subfolders;
     std::vector<std::string> files;
     for (; it != std::filesystem::directory_iterator(); it.increment(code)) {
@@ -149,10 +146,7 @@ bool FileDialog::listFolder(const std::filesystem::path& folder, std::string& er
             files.push_back(name);
         }
     }
-    if (code) {
-        error = folder.string() + ": " + code.message();
-        return false;
-    }
+    if (code) return Outcome::failure(folder.string() + ": " + code.message());
     std::sort(subfolders.begin(), subfolders.end(), [](const auto& a, const auto& b) {
         return lowerCase(a.filename().string()) < lowerCase(b.filename().string());
     });
@@ -161,20 +155,20 @@ bool FileDialog::listFolder(const std::filesystem::path& folder, std::string& er
     subfolders_ = std::move(subfolders);
     files_ = std::move(files);
     selectedFile_.reset();
-    return true;
+    return Outcome::success();
 }
 
 bool FileDialog::moveTo(const std::filesystem::path& folder, bool askOnFailure) {
     for (;;) {
-        std::string error;
-        if (listFolder(folder, error)) {
+        const Outcome listed = listFolder(folder);
+        if (listed.succeeded()) {
             driveIndex_ = driveOf(folder_);
             return true;
         }
         if (!askOnFailure) return false;
         const SystemAnswer answer =
             env_.ui.systemMessageBox({.title = "File",
-                                      .text = error,
+                                      .text = listed.reason(),
                                       .icon = SystemIcon::Warning,
                                       .buttons = SystemButtons::RetryCancel,
                                       .defaultAnswer = SystemAnswer::Retry});
@@ -211,10 +205,10 @@ void FileDialog::chooseDrive(std::size_t index) {
 }
 
 void FileDialog::refreshFiles() {
-    std::string ignored;
     const std::optional<std::size_t> selected = selectedFile_;
     const std::string name = selected ? files_[*selected] : std::string();
-    if (!listFolder(folder_, ignored)) return;
+    // A folder that cannot be read now keeps the list it showed.
+    if (listFolder(folder_).failed()) return;
     const auto again = std::find(files_.begin(), files_.end(), name);
     if (selected && again != files_.end())
         selectedFile_ = static_cast<std::size_t>(again - files_.begin());
@@ -319,7 +313,8 @@ std::optional<std::filesystem::path> FileDialog::selectedPath() const {
 void FileDialog::preview() {
     if (const auto path = selectedPath()) {
         // A viewer that cannot start shows nothing; the operator sees no window and goes on.
-        [[maybe_unused]] const bool shown = env_.viewer.show(path->string());
+        // A viewer that cannot start shows nothing: the operator sees no window come up.
+        (void)env_.viewer.show(path->string());
     }
 }
 
@@ -355,15 +350,16 @@ std::optional<std::string> FileDialog::copyFromMedium(const std::filesystem::pat
     const std::filesystem::path copy = folderPath(target) / source.filename();
     layout_[fileform::kCopyNotice].visible = copyNoticeVisible_ = true;
     if (repaint) repaint();
-    const std::string failure = std::filesystem::equivalent(source, copy, error)
-                                    ? std::string()
-                                    : replaceFileWithCopy(copy, source);
+    const Outcome copied = std::filesystem::equivalent(source, copy, error)
+                               ? Outcome::success()
+                               : replaceFileWithCopy(copy, source);
     pauseFor(env_.clock, fileform::kCopyNoticeSeconds);
     layout_[fileform::kCopyNotice].visible = copyNoticeVisible_ = false;
     if (repaint) repaint();
-    if (!failure.empty()) {
+    if (copied.failed()) {
         env_.dialogs.showOperatorMessage(
-            "The program was not copied from the medium:\r\n" + failure, MessageLevel::Notice);
+            "The program was not copied from the medium:\r\n" + copied.reason(),
+            MessageLevel::Notice);
         return std::nullopt;
     }
     return copy.string();

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/file_systems.h"
 #include "platform/operator_interface.h"
+#include "platform/outcome.h"
 
 namespace vantor {
 
@@ -144,7 +145,9 @@ class FileDialog {
     std::function<void()> repaint;
 
   private:
-    bool listFolder(const std::filesystem::path& folder, std::string& error);
+    Outcome listFolder(const std::filesystem::path& folder);
+    // True when `folder` is now shown; a failure asks Retry/Cancel when `askOnFailure`, and
+    // otherwise the dialog stays where it was.
     bool moveTo(const std::filesystem::path& folder, bool askOnFailure);
     std::size_t driveOf(const std::filesystem::path& folder) const;
     bool onRemovableMedium(const std::filesystem::path& folder) const;

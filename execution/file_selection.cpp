@@ -23,7 +23,8 @@ void FileSelection::previewProgram() {
     std::error_code error;
     if (!path.empty() && std::filesystem::is_regular_file(path, error)) {
         env_.log.logEvent("preview");
-        [[maybe_unused]] const bool shown = env_.viewer.show(path);
+        // A viewer that cannot start shows nothing: the operator sees no window come up.
+        (void)env_.viewer.show(path);
         env_.log.logEvent("preview done");
     }
     env_.dialogs.refocusMainWindow();

@@ -102,10 +102,10 @@ std::string notesFileText(const std::vector<NotesRecord>& records) {
 
 bool NotesSession::save() {
     const std::string text = notesFileText(records_);
-    const std::string failure = replaceFileContents(
+    const Outcome written = replaceFileContents(
         file_, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    if (!failure.empty()) {
-        dialogs_.showOperatorMessage("The notes were not saved:\r\n" + failure,
+    if (written.failed()) {
+        dialogs_.showOperatorMessage("The notes were not saved:\r\n" + written.reason(),
                                      MessageLevel::Notice);
         return false;
     }
@@ -125,8 +125,14 @@ void OperatorNotes::openNotes() {
         // Without a template the program simply has no notes file yet: the table is empty and
         // saving creates the file.
         const std::filesystem::path templateFile = programFolder_ / kNotesTemplateName;
-        if (std::filesystem::exists(templateFile, error))
-            replaceFileWithCopy(notesFile, templateFile);
+        if (std::filesystem::exists(templateFile, error)) {
+            // The table then starts empty, as without a template; the operator learns why.
+            const Outcome copied = replaceFileWithCopy(notesFile, templateFile);
+            if (copied.failed())
+                dialogs_.showOperatorMessage(
+                    "The notes template was not copied:\r\n" + copied.reason(),
+                    MessageLevel::Notice);
+        }
     } else {
         log_.logEvent("notes");
     }

@@ -28,19 +28,19 @@ PreprocessResult PreprocessCommand::preprocess() {
 }
 
 PreprocessResult PreprocessCommand::callLibrary(const std::string& programPath) {
-    const std::string written = writeZiridivConfig(env_.programFolder, env_.configStore.config);
+    const Outcome written = writeZiridivConfig(env_.programFolder, env_.configStore.config);
     env_.dialogs.refocusMainWindow();
     lockControls(true);
     env_.log.logEvent("preprocess start");
     PreprocessCall call;
-    if (written.empty()) {
+    if (written.succeeded()) {
         call = env_.library.preprocess(
             programPath, [this](int phase, int amount) { preprocessProgress(phase, amount); },
             env_.programFolder);
         env_.log.logEvent("preprocess exit code " + std::to_string(call.exitCode));
     } else {
         // Without its settings the library would work from an old file or none at all.
-        call.errorText = "ziridiv.cfg could not be written: " + written;
+        call.errorText = "ziridiv.cfg could not be written: " + written.reason();
     }
     // Clicks made while the window was held are dropped, not acted on now.
     env_.ui.handleEventsWithoutInput();

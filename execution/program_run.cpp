@@ -7,6 +7,7 @@
 #include "core/number_format.h"
 #include "execution/current_program.h"
 #include "execution/progress_bar.h"
+#include "platform/supervised_wait.h"
 #include "run/event_file.h"
 #include "run/program_files.h"
 #include "run/run_time_estimate.h"
@@ -51,10 +52,8 @@ void ProgramRun::flushMouseMessages() {
 
 void ProgramRun::waitForInterruptReleased() {
     // Bounded by the operator's hand only: the window keeps painting meanwhile.
-    while (operatorInterrupt()) {
-        env_.ui.handleEventsWithoutInput();
-        env_.clock.yieldBetweenPolls();
-    }
+    (void)superviseUntil(env_.clock, env_.ui, {.events = WaitEvents::PaintOnly},
+                         [this] { return !operatorInterrupt(); });
 }
 
 void ProgramRun::setIdleButtons() {
@@ -281,7 +280,7 @@ void ProgramRun::toolChangeOp(int tool) {
                                    std::to_string(tool) + " " + autoOrManual(automatic(tool));
         if (automatic(current) || automatic(tool) || c.toolchangerPresent) {
             env_.log.logEvent("CMRUN: auto " + change);
-            if (!machine_->changeTool(tool, false)) {
+            if (machine_->changeTool(tool, false).failed()) {
                 env_.run.stopRequested = true;
                 env_.log.logEvent("CMRUN: gettool failed");
             }
@@ -384,9 +383,9 @@ void ProgramRun::endRun() {
         status.caption = "Writing points file...";
         env_.ui.repaintMainWindow();
         const MachineConfig& c = env_.config();
-        const std::string failure =
+        const Outcome written =
             writePlotFile(programPath_, *trace_, c.axisScale[0], c.axisScale[1]);
-        if (!failure.empty()) env_.log.logEvent("plot file not written: " + failure);
+        if (written.failed()) env_.log.logEvent("plot file not written: " + written.reason());
         status.caption.clear();
     }
 }

@@ -128,7 +128,7 @@ class ProgramRun {
     void pauseAfterOp();
     // The wait every pause shares; true when it ended in a resume, false after a confirmed
     // reset (or a stop, where `endOnStop`).
-    bool waitForResume(int pause, bool endOnStop);
+    [[nodiscard]] bool waitForResume(int pause, bool endOnStop);
     std::uint8_t protectionMask() const;
 
     RunEnvironment env_;

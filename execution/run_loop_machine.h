@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/outcome.h"
+
 namespace vantor {
 
 // What the run loop asks of the subsystems beside it: homing one axis (manual control; the
@@ -8,12 +10,12 @@ namespace vantor {
 class RunLoopMachine {
   public:
     virtual ~RunLoopMachine() = default;
-    // Homes `axis` in the direction of the sign of its home backoff; false when it did not
+    // Homes `axis` in the direction of the sign of its home backoff; fails when it did not
     // complete (stopped, a fault, the switch not found).
-    virtual bool homeAxis(int axis) = 0;
+    [[nodiscard]] virtual Outcome homeAxis(int axis) = 0;
     // Puts the current tool away and takes `tool` (0: only puts it away); `fromMenu` false for a
-    // program's tool change. False when the change failed.
-    virtual bool changeTool(int tool, bool fromMenu) = 0;
+    // program's tool change. Fails when the change failed.
+    [[nodiscard]] virtual Outcome changeTool(int tool, bool fromMenu) = 0;
 };
 
 }  // namespace vantor

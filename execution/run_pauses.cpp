@@ -1,6 +1,7 @@
 // The four pauses of a run. Each waits in a loop that handles window events (Resume, Reset,
 // Skip, jogging, the spindle and coolant options act there) and polls the remote start input.
 #include "execution/program_run.h"
+#include "platform/supervised_wait.h"
 
 namespace vantor {
 
@@ -56,13 +57,13 @@ bool ProgramRun::waitForResume(int pause, bool endOnStop) {
     for (;;) {
         setPausedButtons();
         run.resetRequested = false;
-        for (;;) {
-            env_.ui.handlePendingEvents();
-            if (env_.io.remoteStartPressed()) run.pauseRequested = false;
-            if (!run.pauseRequested || run.resetRequested || (endOnStop && run.stopRequested))
-                break;
-            env_.clock.yieldBetweenPolls();
-        }
+        // Resume, Reset and Stop reach the run through the events (the buttons) and the remote
+        // box's start input.
+        (void)superviseUntil(env_.clock, env_.ui,
+                             {.stop = [&] { return endOnStop && run.stopRequested; }}, [&] {
+                                 if (env_.io.remoteStartPressed()) run.pauseRequested = false;
+                                 return !run.pauseRequested || run.resetRequested;
+                             });
         if (run.resetRequested) {
             const MessageAnswer answer = env_.dialogs.showOperatorMessage(
                 "Are you sure you want to\r\nrewind the program?", MessageLevel::Question);
@@ -184,10 +185,8 @@ void ProgramRun::pauseAfterOp() {
         run.pauseRequested = false;
         return;
     }
-    while (env_.input.leftButtonHeld()) {
-        env_.ui.handleEventsWithoutInput();
-        env_.clock.yieldBetweenPolls();
-    }
+    (void)superviseUntil(env_.clock, env_.ui, {.events = WaitEvents::PaintOnly},
+                         [this] { return !env_.input.leftButtonHeld(); });
     setRunningButtons();
     prepareChipsForStreaming();
 }

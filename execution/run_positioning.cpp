@@ -30,7 +30,7 @@ void ProgramRun::leg(double acceleration, double speed, double x, double y, doub
     if (legSkipped()) return;
     // A leg stopped by the operator or a fault ends the sequence it belongs to: the next leg
     // would start from somewhere the sequence did not plan (Z still down, an axis short).
-    if (env_.motion.moveXYZAndWait(acceleration, speed, x, y, z)) env_.run.stopRequested = true;
+    if (!env_.motion.moveXYZAndWait(acceleration, speed, x, y, z)) env_.run.stopRequested = true;
 }
 
 void ProgramRun::legA(double target, bool checked) {
@@ -38,8 +38,8 @@ void ProgramRun::legA(double target, bool checked) {
     if (checked) checkInterrupt();
     if (legSkipped()) return;
     const MachineConfig& c = env_.config();
-    env_.motion.moveAxis(3, c.rapidAccel[3], c.rapidSpeed[3] / 60, target);
-    if (env_.motion.waitMotionDone(3)) env_.run.stopRequested = true;
+    if (!env_.motion.moveAxisAndWait(3, c.rapidAccel[3], c.rapidSpeed[3] / 60, target))
+        env_.run.stopRequested = true;
 }
 
 void ProgramRun::rapidToProgramPosition() {
@@ -133,7 +133,7 @@ void ProgramRun::raiseZ(bool relative) {
         leg(c.rapidAccel[2], c.rapidSpeed[2] / 60, x, y, env_.coordinates.homeReference[2], false);
     } else if (!env_.run.stopRequested) {
         // Z that could not be homed may still be down: nothing may move across the part.
-        if (!machine_->homeAxis(2)) env_.run.stopRequested = true;
+        if (machine_->homeAxis(2).failed()) env_.run.stopRequested = true;
     }
 }
 

@@ -101,7 +101,8 @@ void SkipDialog::shown() {
     list.selected = -1;
     // The log is cut back at exit past 1.5 MB; one grown further in a long session still reads.
     std::string text;
-    if (readSmallFile(log_.filePath(), 16 * EventLog::kReduceAbove, text).empty()) {
+    // A log that cannot be read lists no runs.
+    if (readSmallFile(log_.filePath(), 16 * EventLog::kReduceAbove, text).succeeded()) {
         for (std::string& line : abortedRunsOf(text, programName_))
             list.items.push_back({std::move(line), true});
     }

@@ -21,7 +21,7 @@ class ToolpathViewer {
         : runner_(runner), ui_(ui), programFolder_(std::move(programFolder)) {}
 
     // False when the viewer could not be started; nothing is shown then.
-    bool show(const std::string& programPath) {
+    [[nodiscard]] bool show(const std::string& programPath) {
         const std::string viewer = (programFolder_ / kViewerProgramName).string();
         return runner_.runAndWait({viewer, programPath},
                                   [this] { ui_.handleEventsWithoutInput(); });

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 1:
                 // The failure byte may have waited in the receive buffer since an earlier reply.
-                if (link.waitDone((b >> 2) % 8 * 0.25))
+                if (link.waitDone((b >> 2) % 8 * 0.25) == DeviceWaitEnd::Failed)
                     check(replies.sent().find(protocol::kFailed) != std::string::npos);
                 break;
             case 2: {

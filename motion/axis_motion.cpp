@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/main_window_controls.h"
+#include "platform/supervised_wait.h"
 
 namespace vantor {
 
@@ -10,9 +11,9 @@ void AxisMotion::moveAxis(int axis, double acceleration, double velocity, double
     chips_.moveAxis(axis, acceleration, velocity, position);
 }
 
-void AxisMotion::moveAxisAndWait(int axis, double acceleration, double velocity, double position) {
+bool AxisMotion::moveAxisAndWait(int axis, double acceleration, double velocity, double position) {
     moveAxis(axis, acceleration, velocity, position);
-    waitMotionDone(axis);
+    return waitMotionDone(axis);
 }
 
 void AxisMotion::moveAxisRelative(int axis, double acceleration, double velocity, double distance) {
@@ -31,41 +32,37 @@ bool AxisMotion::centreJogButtonHeld() {
     return in.escapeHeld() || (in.leftButtonHeld() && in.pointerInside(ctl::kJogButtons[0]));
 }
 
-bool AxisMotion::waitMotionDone(int axis) {
-    bool aborted = false;
-    waitMotionDone(axis, aborted);
-    return aborted;
+bool AxisMotion::axisFaulted(int axis) {
+    if (!env_.axisPresent(axis) || env_.run.stopRequested) return false;
+    return (chips_.readStatus(axis) & lm629::kFaultMask) != 0 || chips_.notAnswering(axis);
 }
 
-void AxisMotion::waitMotionDone(int axis, bool& aborted) {
-    if (env_.board.demoMode()) return;
-    if (axis >= 0 && !env_.axisPresent(axis)) return;
-    aborted = false;
-    bool stopSeen = false;
-    bool reported = false;
-    for (;;) {
-        if (stopCheckDuringMove && (centreJogButtonHeld() || operatorStopRequested())) {
-            aborted = true;
-            stopSeen = true;
-        }
-        for (int i = 0; i < 4; ++i) {
-            const bool stopToReport = stopSeen && !reported;
-            if (!stopToReport && !(env_.axisPresent(i) && !env_.run.stopRequested)) continue;
-            const std::uint8_t status = chips_.readStatus(i);
-            const bool fault = (status & lm629::kFaultMask) != 0 || chips_.notAnswering(i);
-            if (stopToReport || fault) {
-                reportControllerError();
-                aborted = true;
-                if (stopSeen) reported = true;
-            }
-            if (env_.board.demoMode()) return;  // the controller did not come back
-        }
-        const std::uint8_t waited =
-            axis >= 0 ? chips_.readStatus(axis) : lm629::kTrajectoryComplete;
-        env_.ui.handlePendingEvents();
-        if (aborted || (waited & lm629::kTrajectoryComplete) != 0) return;
-        env_.clock.yieldBetweenPolls();
+bool AxisMotion::waitMotionDone(int axis) {
+    if (env_.board.demoMode()) return true;
+    if (axis >= 0 && !env_.axisPresent(axis)) return true;
+    // Every axis is watched, not only the one waited for: a jam anywhere stops the machine.
+    const WaitEnd end = superviseUntil(
+        env_.clock, env_.ui,
+        {.stop = [this] { return stopCheckDuringMove && stopGesture(); },
+         .fault =
+             [this] {
+                 for (int i = 0; i < 4; ++i)
+                     if (axisFaulted(i)) return true;
+                 return false;
+             }},
+        [&] { return axis < 0 || (chips_.readStatus(axis) & lm629::kTrajectoryComplete) != 0; });
+    if (end == WaitEnd::Reached) {
+        // A move of no length still makes its one supervision pass, and the window takes its
+        // events as on every pass of a move.
+        if (axis < 0) env_.ui.handlePendingEvents();
+        return true;
     }
+    // The operator's stop is reported as a fault would be: everything stops, the report says
+    // where the axes stand. Then every axis still showing a fault, while the controller is there.
+    if (end == WaitEnd::Stopped) reportControllerError();
+    for (int i = 0; i < 4 && !env_.board.demoMode(); ++i)
+        if (axisFaulted(i)) reportControllerError();
+    return false;
 }
 
 int AxisMotion::coordinatedMove(double acceleration, double feed, std::array<double, 4> target,

@@ -26,14 +26,16 @@ class AxisMotion {
     bool stopCheckDuringMove = false;
 
     void moveAxis(int axis, double acceleration, double velocity, double position);
-    void moveAxisAndWait(int axis, double acceleration, double velocity, double position);
+    // The move and its wait (waitMotionDone): true when it completed.
+    [[nodiscard]] bool moveAxisAndWait(int axis, double acceleration, double velocity,
+                                       double position);
     void moveAxisRelative(int axis, double acceleration, double velocity, double distance);
 
     // Waits for the axis' trajectory-complete flag while supervising all axes; axis -1 makes one
-    // supervision pass. `aborted` is set on a fault or an operator stop (left as it was in demo
-    // mode).
-    void waitMotionDone(int axis, bool& aborted);
-    bool waitMotionDone(int axis);
+    // supervision pass. True when the move completed; false when a fault or an operator stop
+    // (with stopCheckDuringMove) aborted it, which has been reported. In demo mode there is
+    // nothing to wait for: true.
+    [[nodiscard]] bool waitMotionDone(int axis);
 
     // Straight lines at `feed` (units per second) with `acceleration` shared out by distance.
     // Return the dominant axis (the one moving furthest, the later one on a tie) or -1 for a
@@ -41,9 +43,11 @@ class AxisMotion {
     int moveXYZ(double acceleration, double feed, double x, double y, double z);
     int moveXYZA(double acceleration, double feed, double x, double y, double z, double a);
     int moveXYZRelative(double acceleration, double feed, double dx, double dy, double dz);
-    // The wait forms return whether the move was aborted.
-    bool moveXYZAndWait(double acceleration, double feed, double x, double y, double z);
-    bool moveXYZAAndWait(double acceleration, double feed, double x, double y, double z, double a);
+    // The wait forms: true when the move completed (waitMotionDone).
+    [[nodiscard]] bool moveXYZAndWait(double acceleration, double feed, double x, double y,
+                                      double z);
+    [[nodiscard]] bool moveXYZAAndWait(double acceleration, double feed, double x, double y,
+                                       double z, double a);
 
     void stopAllAxes(bool abrupt);
     // Stops everything, reports the faulted axes and asks whether to re-enable the controller.
@@ -55,11 +59,16 @@ class AxisMotion {
 
     bool operatorStopRequested();
     bool centreJogButtonHeld();
+    // Either of them: what the moves, jogs and waits of the machine watch.
+    bool stopGesture() { return centreJogButtonHeld() || operatorStopRequested(); }
 
     // The report lines of reportControllerError for the axes as they are now.
     std::string controllerErrorReport();
 
   private:
+    // A present axis whose chip shows a fault or stopped answering (none once a stop has been
+    // requested: the moves then run without their fault supervision).
+    bool axisFaulted(int axis);
     int coordinatedMove(double acceleration, double feed, std::array<double, 4> target, int axes,
                         bool relative);
 

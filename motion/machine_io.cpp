@@ -81,7 +81,8 @@ void MachineIo::spindleOn(bool noDelay) {
     if (c.toolchangerPresent) extendSafetySlide(true);
     if (c.useDoorInterlock) {
         env_.board.setControlBits(reg::kLockSolenoid, true);
-        waitShieldClosedAndLocked();  // switches on after the limit even when it is not
+        // Switches on after the limit even when it is not.
+        (void)waitShieldClosedAndLocked();
     }
     env_.board.setControlBits(reg::kSpindle, true);
     if (c.serialToolchanger) sendSerial("spindleon;");

@@ -63,7 +63,7 @@ class MachineIo {
     static std::uint8_t riserSpeedBits(double rpm, double minRpm, double maxRpm);
 
   private:
-    bool waitShieldClosedAndLocked();
+    [[nodiscard]] bool waitShieldClosedAndLocked();
     void sendSerial(const std::string& command);
 
     MotionEnvironment& env_;

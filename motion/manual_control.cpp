@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/number_format.h"
+#include "platform/supervised_wait.h"
 
 namespace vantor {
 
@@ -16,6 +17,13 @@ constexpr std::uint16_t kKeepTrajectoryComplete = lm629::kTrajectoryComplete;
 // A stopping axis completes its trajectory within this; a chip that never says so does not hold
 // the operator's hand forever.
 constexpr double kStopSettleSeconds = 10.0;
+
+// Why homing an axis failed.
+constexpr const char* kNoCardToHome = "no controller (demo mode)";
+constexpr const char* kAxisAbsent = "the axis is not present";
+constexpr const char* kHomingStopped = "stopped by the operator";
+constexpr const char* kHomingAborted = "a controller fault or a switch that did not release";
+constexpr const char* kHomeSwitchNotFound = "the home switch was not reached";
 
 std::size_t at(int axis) {
     return static_cast<std::size_t>(axis);
@@ -90,17 +98,10 @@ bool ManualControl::jogHeld(JogKey key) {
     return true;
 }
 
-bool ManualControl::stopGesture() {
-    return motion_.centreJogButtonHeld() || motion_.operatorStopRequested();
-}
-
 void ManualControl::waitForRelease() {
     // Nothing moves; the jog still lasts until the button or key is let go.
     const JogKey key = holdingjogkey();
-    while (jogHeld(key)) {
-        env_.ui.handlePendingEvents();
-        env_.clock.yieldBetweenPolls();
-    }
+    (void)superviseUntil(env_.clock, env_.ui, {}, [&] { return !jogHeld(key); });
 }
 
 std::string ManualControl::displayedPositions() {
@@ -131,18 +132,19 @@ void ManualControl::releaseTravelLimits() {
 
 ManualControl::JogEnd ManualControl::watchJogMove(int axis, bool watchSwitch,
                                                   const std::function<bool()>& held) {
-    for (;;) {
-        if (stopGesture()) return {.stopped = true};
-        if (!held()) return {};
-        const std::uint8_t status = chips_.readStatus(axis);
-        if ((status & lm629::kTrajectoryComplete) != 0 || chips_.notAnswering(axis)) return {};
-        if (watchSwitch && io_.homeSwitchActive(axis)) return {.switchHit = true};
-        // A jam or a dead amplifier never completes the trajectory: the stop wait that follows
-        // reports the fault.
-        if ((status & lm629::kFaultMask) != 0) return {};
-        env_.ui.handlePendingEvents();
-        env_.clock.yieldBetweenPolls();
-    }
+    bool switchHit = false;
+    // A fault only ends the move here: a jam or a dead amplifier never completes the trajectory,
+    // and the stop wait that follows reports it (unless the switch explains it).
+    const WaitEnd end = superviseUntil(
+        env_.clock, env_.ui, {.stop = [this] { return motion_.stopGesture(); }}, [&] {
+            if (!held()) return true;
+            const std::uint8_t status = chips_.readStatus(axis);
+            if ((status & lm629::kTrajectoryComplete) != 0 || chips_.notAnswering(axis))
+                return true;
+            if (watchSwitch && io_.homeSwitchActive(axis)) return switchHit = true;
+            return (status & lm629::kFaultMask) != 0;
+        });
+    return {.stopped = end == WaitEnd::Stopped, .switchHit = switchHit};
 }
 
 void ManualControl::waitJogStopped(int axis, bool switchHit) {
@@ -282,20 +284,22 @@ void ManualControl::backOffHomeSwitch(int axis, int direction, double maximum, d
     chips_.resetEvents(axis, 0x0000);
     motion_.moveAxisRelative(axis, c.homeAccel[at(axis)], c.homeSpeed[at(axis)] / 60.0 / 10.0,
                              -direction * maximum);
+    // A short creep: nothing else is handled meanwhile.
+    std::uint8_t status = 0;
     bool released = false;
-    for (;;) {
-        if (!io_.homeSwitchActive(axis)) {
-            released = true;
-            break;
-        }
-        const std::uint8_t status = chips_.readStatus(axis);
-        if ((status & kRelativeTrajectoryFault) != 0) {
-            motion_.reportControllerError();
-            break;
-        }
-        if ((status & lm629::kTrajectoryComplete) != 0 || chips_.notAnswering(axis)) break;
-        env_.clock.yieldBetweenPolls();
-    }
+    const WaitEnd end = superviseUntil(env_.clock, env_.ui,
+                                       {.fault =
+                                            [&] {
+                                                status = chips_.readStatus(axis);
+                                                return (status & kRelativeTrajectoryFault) != 0;
+                                            },
+                                        .events = WaitEvents::None},
+                                       [&] {
+                                           if (!io_.homeSwitchActive(axis)) return released = true;
+                                           return (status & lm629::kTrajectoryComplete) != 0 ||
+                                                  chips_.notAnswering(axis);
+                                       });
+    if (end == WaitEnd::Faulted) motion_.reportControllerError();
     if (!released) reportStuckSwitch(axis);
     if (released) {
         const double margin = marginCounts / std::fabs(c.axisScale[at(axis)]);
@@ -308,17 +312,19 @@ void ManualControl::backOffHomeSwitch(int axis, int direction, double maximum, d
     }
     chips_.stopAxis(axis, false);
     if (!continuousJog) return;
-    const bool aborted = motion_.waitMotionDone(axis);
-    if (released && !aborted) {
+    const bool stoppedOff = motion_.waitMotionDone(axis);
+    if (released && stoppedOff) {
         const float limit = direction < 0 ? env_.coordinates.travelLimitLow[at(axis)]
                                           : env_.coordinates.travelLimitHigh[at(axis)];
-        motion_.moveAxis(axis, c.rapidAccel[at(axis)], c.homeSpeed[at(axis)] / 60.0, limit);
-        motion_.waitMotionDone(axis);
+        // The jog's last move: a fault that ends it has been reported by the wait.
+        (void)motion_.moveAxisAndWait(axis, c.rapidAccel[at(axis)], c.homeSpeed[at(axis)] / 60.0,
+                                      limit);
     }
 }
 
-bool ManualControl::homeAxis(int axis, int sign) {
-    if (env_.board.demoMode() || !env_.axisPresent(axis)) return false;
+Outcome ManualControl::homeAxis(int axis, int sign) {
+    if (env_.board.demoMode()) return Outcome::failure(kNoCardToHome);
+    if (!env_.axisPresent(axis)) return Outcome::failure(kAxisAbsent);
     const MachineConfig& c = env_.config();
     RaisedPriority priority(motion_);
     ManualOperation operation(env_.events);
@@ -334,22 +340,27 @@ bool ManualControl::homeAxis(int axis, int sign) {
 
     if (!io_.homeSwitchActive(axis)) {
         motion_.moveAxis(axis, acceleration, speed, sign > 0 ? -reach : reach);
-        for (;;) {
-            if (stopGesture()) run.stopButtonPressed = true;
-            if (run.stopButtonPressed || io_.homeSwitchActive(axis)) break;
-            const std::uint8_t status = chips_.readStatus(axis);
-            // A jam or a dead amplifier never completes the search: report it, never wait on.
-            if ((status & lm629::kFaultMask) != 0) {
-                motion_.reportControllerError();
-                aborted = true;
-                break;
-            }
-            if ((status & lm629::kTrajectoryComplete) != 0 || chips_.notAnswering(axis)) break;
-            env_.ui.handlePendingEvents();
-            env_.clock.yieldBetweenPolls();
+        std::uint8_t status = 0;
+        const WaitEnd end = superviseUntil(
+            env_.clock, env_.ui,
+            {.stop = [&] { return run.stopButtonPressed || motion_.stopGesture(); },
+             // A jam or a dead amplifier never completes the search: report it, never wait on.
+             .fault =
+                 [&] {
+                     status = chips_.readStatus(axis);
+                     return (status & lm629::kFaultMask) != 0;
+                 }},
+            [&] {
+                return io_.homeSwitchActive(axis) || (status & lm629::kTrajectoryComplete) != 0 ||
+                       chips_.notAnswering(axis);
+            });
+        if (end == WaitEnd::Stopped) run.stopButtonPressed = true;
+        if (end == WaitEnd::Faulted) {
+            motion_.reportControllerError();
+            aborted = true;
         }
         chips_.stopAxis(axis, !linear);
-        if (motion_.waitMotionDone(axis)) aborted = true;
+        if (!motion_.waitMotionDone(axis)) aborted = true;
         env_.pause(0.5);
     }
 
@@ -357,26 +368,32 @@ bool ManualControl::homeAxis(int axis, int sign) {
     if (!aborted && !run.stopButtonPressed && io_.homeSwitchActive(axis)) {
         motion_.moveAxisRelative(axis, acceleration, c.homeSpeed[at(axis)] / 60.0 / 10.0 * k,
                                  15.0 * sign);
-        for (;;) {
-            if (!io_.homeSwitchActive(axis)) break;
-            if (stopGesture()) {
-                run.stopButtonPressed = true;
-                aborted = true;
-                break;
-            }
-            const std::uint8_t status = chips_.readStatus(axis);
-            if ((status & lm629::kFaultMask) != 0 || chips_.notAnswering(axis)) {
-                motion_.reportControllerError();
-                aborted = true;
-                break;
-            }
-            // The whole back-off ran and the switch is still made: it will not release.
-            if ((status & lm629::kTrajectoryComplete) != 0) {
-                reportStuckSwitch(axis);
-                aborted = true;
-                break;
-            }
-            env_.clock.yieldBetweenPolls();
+        // A short creep off the switch: nothing else is handled meanwhile.
+        std::uint8_t status = 0;
+        bool stuck = false;
+        const WaitEnd end = superviseUntil(
+            env_.clock, env_.ui,
+            {.stop = [this] { return motion_.stopGesture(); },
+             .fault =
+                 [&] {
+                     status = chips_.readStatus(axis);
+                     return (status & lm629::kFaultMask) != 0 || chips_.notAnswering(axis);
+                 },
+             .events = WaitEvents::None},
+            [&] {
+                if (!io_.homeSwitchActive(axis)) return true;
+                // The whole back-off ran and the switch is still made: it will not release.
+                return stuck = (status & lm629::kTrajectoryComplete) != 0;
+            });
+        if (end == WaitEnd::Stopped) {
+            run.stopButtonPressed = true;
+            aborted = true;
+        } else if (end == WaitEnd::Faulted) {
+            motion_.reportControllerError();
+            aborted = true;
+        } else if (stuck) {
+            reportStuckSwitch(axis);
+            aborted = true;
         }
         if (!aborted) {
             const double position = chips_.desiredPosition(axis);
@@ -388,19 +405,20 @@ bool ManualControl::homeAxis(int axis, int sign) {
             reference = position;
         }
         chips_.stopAxis(axis, false);
-        bool waitAborted = motion_.waitMotionDone(axis);
-        if (!waitAborted && linear && reference) {
-            motion_.moveAxis(axis, c.rapidAccel[at(axis)], c.homeSpeed[at(axis)] / 60.0,
-                             *reference);
-            waitAborted = motion_.waitMotionDone(axis);
-        }
-        aborted = aborted || waitAborted;
+        bool waited = motion_.waitMotionDone(axis);
+        if (waited && linear && reference)
+            waited = motion_.moveAxisAndWait(axis, c.rapidAccel[at(axis)],
+                                             c.homeSpeed[at(axis)] / 60.0, *reference);
+        aborted = aborted || !waited;
     }
-    if (!reference || aborted) return false;
+    if (aborted || !reference)
+        return Outcome::failure(run.stopButtonPressed ? kHomingStopped
+                                : aborted             ? kHomingAborted
+                                                      : kHomeSwitchNotFound);
     env_.coordinates.homedAxes[at(axis)] = true;
     env_.coordinates.homeReference[at(axis)] = *reference;
     if (motion_.allAxesHomed() && c.workOffsetAuto) applyWorkOffsets();
-    return true;
+    return Outcome::success();
 }
 
 int ManualControl::backoffSign(int axis) const {
@@ -415,7 +433,9 @@ void ManualControl::homeAllAxes() {
         if (!env_.axisPresent(axis)) continue;
         if (!first && env_.run.stopButtonPressed) return;
         first = false;
-        homeAxis(axis, backoffSign(axis));
+        // An axis that was not homed stops the rest only when the operator stopped it; a fault
+        // has been reported and the next axis may still home.
+        (void)homeAxis(axis, backoffSign(axis));
     }
 }
 
@@ -466,7 +486,8 @@ void ManualControl::homeRequest(AxisChoice target) {
         return;
     }
     const int chip = chipOf(target);
-    homeAxis(chip, backoffSign(chip));
+    // What ended the homing early has been shown or was the operator's own stop.
+    (void)homeAxis(chip, backoffSign(chip));
 }
 
 void ManualControl::zeroRequest(AxisChoice target) {
@@ -629,10 +650,10 @@ void ManualControl::runGoto(const std::array<double, 4>& work) {
     };
     auto leg = [&](double acceleration, double feed, double x, double y, double zz) {
         if (gotoCancelled) return;
-        if (motion_.moveXYZAndWait(acceleration, feed, x, y, zz)) gotoCancelled = true;
+        if (!motion_.moveXYZAndWait(acceleration, feed, x, y, zz)) gotoCancelled = true;
     };
     if (c.linearGotoInJog) {
-        if (motion_.moveXYZAAndWait(c.rapidAccel[0], xyFeed, chip0, chip1, z, a))
+        if (!motion_.moveXYZAAndWait(c.rapidAccel[0], xyFeed, chip0, chip1, z, a))
             gotoCancelled = true;
     } else {
         if (z > here(2)) {
@@ -642,14 +663,15 @@ void ManualControl::runGoto(const std::array<double, 4>& work) {
             leg(c.rapidAccel[0], xyFeed, chip0, chip1, here(2));
             leg(c.rapidAccel[2], zFeed, here(0), here(1), z);
         }
+        // The A leg is the last: its wait reports a fault, and no leg is left to skip.
         if (!gotoCancelled && env_.axisPresent(3)) {
             if (rotary(3)) {
                 const double k = rotaryFactor();
-                motion_.moveAxisAndWait(
+                (void)motion_.moveAxisAndWait(
                     3, k * c.rapidAccel[3],
                     std::min(k * c.rapidSpeed[3] / 60.0, c.rapidSpeed[3] / 60.0), a);
             } else {
-                motion_.moveAxisAndWait(3, c.rapidAccel[0], c.rapidSpeed[3] / 60.0, a);
+                (void)motion_.moveAxisAndWait(3, c.rapidAccel[0], c.rapidSpeed[3] / 60.0, a);
             }
         }
     }

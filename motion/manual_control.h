@@ -11,6 +11,7 @@
 #include "motion/motion_chips.h"
 #include "motion/motion_environment.h"
 #include "platform/input_state.h"
+#include "platform/outcome.h"
 
 namespace vantor {
 
@@ -48,8 +49,9 @@ class ManualControl {
     // main plus/minus, comma, period.
     JogKey holdingjogkey();
 
-    // Homes one axis; true when it was homed. backoffSign: the direction off the switch.
-    bool homeAxis(int axis, int backoffSign);
+    // Homes one axis; fails (the operator has been told of a fault) when it was not homed.
+    // backoffSign: the direction off the switch.
+    [[nodiscard]] Outcome homeAxis(int axis, int backoffSign);
     // The direction off an axis' home switch (the sign of its home backoff).
     int backoffSign(int axis) const;
     // Z, A, then the table motors (chip 1 then 0, or 0 then 1 with reverseXYHomeOrder); stops
@@ -97,7 +99,6 @@ class ManualControl {
   private:
     bool jogHeld(JogKey key);
     void waitForRelease();
-    bool stopGesture();
     bool rotary(int axis) const;
     // k = |axisScale[0] / axisScale[3]|: the rotary axis turns at X's count rate.
     double rotaryFactor() const;

@@ -1,5 +1,6 @@
 #include "motion/motion_chips.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -65,12 +66,12 @@ bool MotionChips::waitChipReady(int axis) {
 }
 
 void MotionChips::writeCommand(int axis, std::uint8_t code) {
-    waitChipReady(axis);
+    (void)waitChipReady(axis);
     env_.board.writePort(statusPort(axis), code);
 }
 
 void MotionChips::writeByte(int axis, std::uint8_t byte) {
-    waitChipReady(axis);
+    (void)waitChipReady(axis);
     env_.board.writePort(dataPort(axis), byte);
 }
 
@@ -89,7 +90,7 @@ std::int32_t MotionChips::readLong(int axis, std::uint8_t command) {
     writeCommand(axis, command);
     std::array<std::uint8_t, 4> bytes{};
     for (std::uint8_t& byte : bytes) {
-        waitChipReady(axis);
+        (void)waitChipReady(axis);
         byte = static_cast<std::uint8_t>(env_.board.readPort(dataPort(axis)));
     }
     return joinLong(bytes);
@@ -200,25 +201,25 @@ void MotionChips::loadStopErrorLimit(int axis, int counts) {
 }
 
 void MotionChips::clearChipEvents(int axis) {
-    const double start = env_.clock.monotonicSeconds();
-    for (;;) {
-        writeCommand(axis, lm629::kMaskInterrupts);
-        writeWord(axis, 0x0000);
-        // Parked breakpoints keep the breakpoint flag from rising during normal work.
-        writeCommand(axis, lm629::kBreakpointAbsolute);
-        writeLong(axis, kParkedBreakpoint);
-        writeCommand(axis, lm629::kBreakpointRelative);
-        writeLong(axis, kParkedBreakpoint);
-        writeCommand(axis, lm629::kResetInterrupts);
-        writeWord(axis, 0x0000);
-        for (int i = 0; i < 5; ++i)
-            waitChipReady(axis);
-        const std::uint8_t status = readStatus(axis);
-        if (status == 0x00 || status == 0x80) return;
-        // A chip that keeps a flag up is left to the supervision rather than waited on forever.
-        if (notAnswering(axis) || env_.clock.monotonicSeconds() - start > kSettleSeconds) return;
-        env_.clock.yieldBetweenPolls();
-    }
+    // A chip that keeps a flag up is left to the supervision rather than waited on forever.
+    (void)pollUntil(
+        env_.clock, kSettleSeconds,
+        [&] {
+            writeCommand(axis, lm629::kMaskInterrupts);
+            writeWord(axis, 0x0000);
+            // Parked breakpoints keep the breakpoint flag from rising during normal work.
+            writeCommand(axis, lm629::kBreakpointAbsolute);
+            writeLong(axis, kParkedBreakpoint);
+            writeCommand(axis, lm629::kBreakpointRelative);
+            writeLong(axis, kParkedBreakpoint);
+            writeCommand(axis, lm629::kResetInterrupts);
+            writeWord(axis, 0x0000);
+            for (int i = 0; i < 5; ++i)
+                (void)waitChipReady(axis);
+            const std::uint8_t status = readStatus(axis);
+            return status == 0x00 || status == 0x80 || notAnswering(axis);
+        },
+        0.0);
 }
 
 void MotionChips::maskAndResetEvents(int axis) {
@@ -227,7 +228,7 @@ void MotionChips::maskAndResetEvents(int axis) {
     writeCommand(axis, lm629::kResetInterrupts);
     writeWord(axis, 0x0000);
     for (int i = 0; i < 5; ++i)
-        waitChipReady(axis);
+        (void)waitChipReady(axis);
 }
 
 std::uint8_t MotionChips::resetEvents(int axis, std::uint16_t keep) {
@@ -235,20 +236,20 @@ std::uint8_t MotionChips::resetEvents(int axis, std::uint16_t keep) {
     writeCommand(axis, lm629::kResetInterrupts);
     writeWord(axis, keep);
     for (int i = 0; i < 5; ++i)
-        waitChipReady(axis);
+        (void)waitChipReady(axis);
     return readStatus(axis);
 }
 
 void MotionChips::resetEventsUntil(int axis, std::initializer_list<std::uint8_t> settled) {
-    const double start = env_.clock.monotonicSeconds();
-    for (;;) {
-        maskAndResetEvents(axis);
-        const std::uint8_t status = readStatus(axis);
-        for (std::uint8_t s : settled)
-            if (status == s) return;
-        if (notAnswering(axis) || env_.clock.monotonicSeconds() - start > kSettleSeconds) return;
-        env_.clock.yieldBetweenPolls();
-    }
+    (void)pollUntil(
+        env_.clock, kSettleSeconds,
+        [&] {
+            maskAndResetEvents(axis);
+            const std::uint8_t status = readStatus(axis);
+            return std::find(settled.begin(), settled.end(), status) != settled.end() ||
+                   notAnswering(axis);
+        },
+        0.0);
 }
 
 void MotionChips::defineHome(int axis) {

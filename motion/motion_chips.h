@@ -34,8 +34,9 @@ class MotionChips {
     bool chipWaitLimited = false;
     bool chipWaitShort = false;
 
-    // Returns true when the chip became ready.
-    bool waitChipReady(int axis);
+    // Returns true when the chip became ready. The protocol's own writes and reads go on
+    // after a chip that stays busy: it is marked silent, and the supervision reports it.
+    [[nodiscard]] bool waitChipReady(int axis);
 
     std::int32_t readRealPositionCounts(int axis);
     std::int32_t readDesiredPositionCounts(int axis);

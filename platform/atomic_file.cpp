@@ -14,8 +14,8 @@ namespace vantor {
 
 namespace {
 
-std::string describe(const std::string& what, const std::filesystem::path& path, int error) {
-    return what + " " + path.string() + ": " + std::strerror(error);
+Outcome describe(const std::string& what, const std::filesystem::path& path, int error) {
+    return Outcome::failure(what + " " + path.string() + ": " + std::strerror(error));
 }
 
 bool writeAll(int fd, std::span<const std::uint8_t> bytes, int& error) {
@@ -31,10 +31,9 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes, int& error) {
     return true;
 }
 
-// Writes the temporary beside `path` with `fill` (which returns an error text, empty when all
-// went well), flushes it and renames it over `path`.
+// Writes the temporary beside `path` with `fill`, flushes it and renames it over `path`.
 template <typename Fill>
-std::string replaceFile(const std::filesystem::path& path, Fill fill) {
+Outcome replaceFile(const std::filesystem::path& path, Fill fill) {
     // What an earlier writer of this file left when it was killed half way goes first.
     removeStaleTemporaries(path);
     std::filesystem::path temporary;
@@ -45,20 +44,21 @@ std::string replaceFile(const std::filesystem::path& path, Fill fill) {
     struct stat old {};
     mode_t mode = (::stat(path.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0644;
 
-    std::string failure;
+    Outcome outcome = Outcome::success();
     if (::fchmod(fd, mode) != 0) {
-        failure = describe("Cannot set permissions of", temporary, errno);
+        outcome = describe("Cannot set permissions of", temporary, errno);
     } else {
-        failure = fill(fd, temporary);
-        if (failure.empty() && ::fsync(fd) != 0)
-            failure = describe("Cannot flush", temporary, errno);
+        outcome = fill(fd, temporary);
+        if (outcome.succeeded() && ::fsync(fd) != 0)
+            outcome = describe("Cannot flush", temporary, errno);
     }
-    if (::close(fd) != 0 && failure.empty()) failure = describe("Cannot close", temporary, errno);
-    if (failure.empty() && ::rename(temporary.c_str(), path.c_str()) != 0)
-        failure = describe("Cannot replace", path, errno);
-    if (!failure.empty()) {
+    if (::close(fd) != 0 && outcome.succeeded())
+        outcome = describe("Cannot close", temporary, errno);
+    if (outcome.succeeded() && ::rename(temporary.c_str(), path.c_str()) != 0)
+        outcome = describe("Cannot replace", path, errno);
+    if (outcome.failed()) {
         ::unlink(temporary.c_str());
-        return failure;
+        return outcome;
     }
     // Make the rename itself durable; a folder that cannot be synced still holds the new file.
     std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
@@ -67,59 +67,60 @@ std::string replaceFile(const std::filesystem::path& path, Fill fill) {
         ::fsync(dir);
         ::close(dir);
     }
-    return {};
+    return outcome;
 }
 
 }  // namespace
 
-std::string replaceFileContents(const std::filesystem::path& path,
-                                std::span<const std::uint8_t> bytes) {
-    return replaceFile(path, [&](int fd, const std::filesystem::path& temporary) -> std::string {
+Outcome replaceFileContents(const std::filesystem::path& path,
+                            std::span<const std::uint8_t> bytes) {
+    return replaceFile(path, [&](int fd, const std::filesystem::path& temporary) {
         int error = 0;
         if (!writeAll(fd, bytes, error)) return describe("Cannot write", temporary, error);
-        return {};
+        return Outcome::success();
     });
 }
 
-std::string replaceFileWithCopy(const std::filesystem::path& path,
-                                const std::filesystem::path& source) {
+Outcome replaceFileWithCopy(const std::filesystem::path& path,
+                            const std::filesystem::path& source) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return describe("Cannot read", source, errno);
-    std::string failure =
-        replaceFile(path, [&](int fd, const std::filesystem::path& temporary) -> std::string {
-            std::vector<std::uint8_t> buffer(1 << 20);
-            for (;;) {
-                const ssize_t n = ::read(in, buffer.data(), buffer.size());
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) return describe("Cannot read", source, errno);
-                if (n == 0) return {};
-                int error = 0;
-                if (!writeAll(fd, std::span(buffer.data(), static_cast<std::size_t>(n)), error))
-                    return describe("Cannot write", temporary, error);
-            }
-        });
+    Outcome outcome = replaceFile(path, [&](int fd, const std::filesystem::path& temporary) {
+        std::vector<std::uint8_t> buffer(1 << 20);
+        for (;;) {
+            const ssize_t n = ::read(in, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return describe("Cannot read", source, errno);
+            if (n == 0) return Outcome::success();
+            int error = 0;
+            if (!writeAll(fd, std::span(buffer.data(), static_cast<std::size_t>(n)), error))
+                return describe("Cannot write", temporary, error);
+        }
+    });
     ::close(in);
-    return failure;
+    return outcome;
 }
 
-std::string appendWholeOrNothing(const std::filesystem::path& path,
-                                 std::span<const std::uint8_t> bytes) {
+Outcome appendWholeOrNothing(const std::filesystem::path& path,
+                             std::span<const std::uint8_t> bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return describe("Cannot open", path, errno);
-    std::string failure;
+    Outcome outcome = Outcome::success();
     struct stat before {};
     int error = 0;
     if (::fstat(fd, &before) != 0) {
-        failure = describe("Cannot write", path, errno);
+        outcome = describe("Cannot write", path, errno);
     } else if (!writeAll(fd, bytes, error)) {
-        failure = describe("Cannot write", path, error);
         // What did get written goes again; the file ends where it ended before.
         if (::ftruncate(fd, before.st_size) != 0)
-            failure += " (and the part written could not be removed: " +
-                       std::string(std::strerror(errno)) + ")";
+            outcome = Outcome::failure(
+                describe("Cannot write", path, error).reason() +
+                " (and the part written could not be removed: " + std::strerror(errno) + ")");
+        else
+            outcome = describe("Cannot write", path, error);
     }
-    if (::close(fd) != 0 && failure.empty()) failure = describe("Cannot write", path, errno);
-    return failure;
+    if (::close(fd) != 0 && outcome.succeeded()) outcome = describe("Cannot write", path, errno);
+    return outcome;
 }
 
 }  // namespace vantor

@@ -3,27 +3,26 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
-#include <string>
+
+#include "platform/outcome.h"
 
 namespace vantor {
 
 // Replaces the whole content of `path` so that the file on disk is always either the old one or
 // the complete new one, never a truncated mixture: the bytes are written to a temporary file in
 // the same folder, flushed to the disk, and renamed over `path`. On failure the temporary file
-// is removed, the old file is untouched, and the returned text says what went wrong (empty on
-// success). Temporaries of `path` that a killed writer left behind are removed first
-// (platform/temporary_files.h).
-std::string replaceFileContents(const std::filesystem::path& path,
-                                std::span<const std::uint8_t> bytes);
+// is removed, the old file is untouched, and the failure says what went wrong. Temporaries of
+// `path` that a killed writer left behind are removed first (platform/temporary_files.h).
+[[nodiscard]] Outcome replaceFileContents(const std::filesystem::path& path,
+                                          std::span<const std::uint8_t> bytes);
 
 // Appends `bytes` to `path` (creating it) whole or not at all: a write that fails part of the way
 // (a full disk) is cut back off, so the file never ends in the middle of what was appended.
-// Returns what went wrong, empty on success.
-std::string appendWholeOrNothing(const std::filesystem::path& path,
-                                 std::span<const std::uint8_t> bytes);
+[[nodiscard]] Outcome appendWholeOrNothing(const std::filesystem::path& path,
+                                           std::span<const std::uint8_t> bytes);
 // The same with the bytes of the file `source`, read a piece at a time (a program copied from a
 // removable medium may be larger than memory should hold at once).
-std::string replaceFileWithCopy(const std::filesystem::path& path,
-                                const std::filesystem::path& source);
+[[nodiscard]] Outcome replaceFileWithCopy(const std::filesystem::path& path,
+                                          const std::filesystem::path& source);
 
 }  // namespace vantor

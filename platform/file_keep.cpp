@@ -38,7 +38,8 @@ std::string modificationStamp(const std::filesystem::path& file) {
 
 }  // namespace
 
-KeptFile keepFileAside(const std::filesystem::path& file, const std::string& preferredName) {
+Outcome keepFileAside(const std::filesystem::path& file, const std::string& preferredName,
+                      std::filesystem::path& keptAs) {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
     const std::string dated = preferredName + "-" + modificationStamp(file);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -46,13 +47,16 @@ KeptFile keepFileAside(const std::filesystem::path& file, const std::string& pre
         if (attempt == 1) name = dated;
         if (attempt > 1) name = dated + "-" + std::to_string(attempt);
         const std::filesystem::path target = folder / name;
-        if (renameWithoutReplacing(file, target)) return {target, {}};
+        if (renameWithoutReplacing(file, target)) {
+            keptAs = target;
+            return Outcome::success();
+        }
         if (errno != EEXIST)
-            return {{},
-                    "Cannot move " + file.string() + " to " + target.string() + ": " +
-                        std::strerror(errno)};
+            return Outcome::failure("Cannot move " + file.string() + " to " + target.string() +
+                                    ": " + std::strerror(errno));
     }
-    return {{}, "Cannot find a free name beside " + file.string() + " to keep it under"};
+    return Outcome::failure("Cannot find a free name beside " + file.string() +
+                            " to keep it under");
 }
 
 }  // namespace vantor

@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/driver_library.h"
+#include "platform/outcome.h"
 
 namespace vantor {
 
@@ -20,8 +21,10 @@ class LoadedDriverLibrary final : public DriverLibrary {
     LoadedDriverLibrary& operator=(const LoadedDriverLibrary&) = delete;
 
     bool loaded() const { return entry_.setup != nullptr; }
-    // Why loading failed (empty when it did not).
-    const std::string& loadError() const { return loadError_; }
+    // Success once loaded; otherwise why loading failed.
+    Outcome loadOutcome() const {
+        return loaded() ? Outcome::success() : Outcome::failure(loadError_);
+    }
 
     std::int16_t setupZIZEROVI() override;
     std::int16_t closeZIZEROVI() override;

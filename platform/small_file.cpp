@@ -10,18 +10,17 @@
 
 namespace vantor {
 
-std::string readSmallFile(const std::filesystem::path& path, std::size_t limit,
-                          std::string& contents) {
+Outcome readSmallFile(const std::filesystem::path& path, std::size_t limit, std::string& contents) {
     contents.clear();
     // Non-blocking, so that opening a FIFO does not wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    std::string failure;
+    if (fd < 0) return Outcome::failure(std::strerror(errno));
+    Outcome outcome = Outcome::success();
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        failure = std::strerror(errno);
+        outcome = Outcome::failure(std::strerror(errno));
     } else if (!S_ISREG(info.st_mode)) {
-        failure = "not a regular file";
+        outcome = Outcome::failure("not a regular file");
     } else {
         char buffer[65536];
         while (contents.size() <= limit) {
@@ -29,18 +28,18 @@ std::string readSmallFile(const std::filesystem::path& path, std::size_t limit,
             const ssize_t n = ::read(fd, buffer, want);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                failure = std::strerror(errno);
+                outcome = Outcome::failure(std::strerror(errno));
                 break;
             }
             if (n == 0) break;
             contents.append(buffer, static_cast<std::size_t>(n));
         }
-        if (failure.empty() && contents.size() > limit)
-            failure = "larger than " + std::to_string(limit) + " bytes";
+        if (outcome.succeeded() && contents.size() > limit)
+            outcome = Outcome::failure("larger than " + std::to_string(limit) + " bytes");
     }
     ::close(fd);
-    if (!failure.empty()) contents.clear();
-    return failure;
+    if (outcome.failed()) contents.clear();
+    return outcome;
 }
 
 }  // namespace vantor

@@ -19,6 +19,10 @@ std::optional<std::string> processEnvironment(const std::string& name) {
     return std::string(value);
 }
 
+Outcome cannotStart(const std::string& program, int error) {
+    return Outcome::failure("Cannot start \"" + program + "\": " + std::strerror(error));
+}
+
 std::vector<std::string> splitAtBlanks(const std::string& text) {
     std::vector<std::string> words;
     std::istringstream in(text);
@@ -46,7 +50,7 @@ DesktopSystemEditor::DesktopSystemEditor() : environment_(processEnvironment) {}
 DesktopSystemEditor::DesktopSystemEditor(Environment environment)
     : environment_(std::move(environment)) {}
 
-std::string DesktopSystemEditor::openFile(const std::filesystem::path& file) {
+Outcome DesktopSystemEditor::openFile(const std::filesystem::path& file) {
     return startDetached(editorCommand(environment_("VISUAL"), environment_("EDITOR"), file));
 }
 
@@ -64,10 +68,10 @@ std::vector<std::string> editorCommand(const std::optional<std::string>& visual,
     return argv;
 }
 
-std::string startDetached(const std::vector<std::string>& argv) {
-    if (argv.empty()) return "No program to start";
+Outcome startDetached(const std::vector<std::string>& argv) {
+    if (argv.empty()) return Outcome::failure("No program to start");
     const std::optional<std::string> program = findProgram(argv[0]);
-    if (!program) return "Cannot find the program \"" + argv[0] + "\"";
+    if (!program) return Outcome::failure("Cannot find the program \"" + argv[0] + "\"");
 
     std::vector<char*> args;
     for (const std::string& arg : argv)
@@ -76,8 +80,7 @@ std::string startDetached(const std::vector<std::string>& argv) {
 
     // The grandchild reports a failed exec through this pipe; a successful exec closes it.
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        return std::string("Cannot start \"") + argv[0] + "\": " + std::strerror(errno);
+    if (::pipe2(report, O_CLOEXEC) != 0) return cannotStart(argv[0], errno);
 
     // Fork twice so that the editor is adopted by init and never lingers as our zombie: the
     // intermediate child exits at once and is reaped here.
@@ -86,7 +89,7 @@ std::string startDetached(const std::vector<std::string>& argv) {
         const int error = errno;
         ::close(report[0]);
         ::close(report[1]);
-        return std::string("Cannot start \"") + argv[0] + "\": " + std::strerror(error);
+        return cannotStart(argv[0], error);
     }
     if (child == 0) {
         ::close(report[0]);
@@ -114,9 +117,8 @@ std::string startDetached(const std::vector<std::string>& argv) {
         got = ::read(report[0], &error, sizeof error);
     } while (got < 0 && errno == EINTR);
     ::close(report[0]);
-    if (got == static_cast<ssize_t>(sizeof error))
-        return std::string("Cannot start \"") + argv[0] + "\": " + std::strerror(error);
-    return {};
+    if (got == static_cast<ssize_t>(sizeof error)) return cannotStart(argv[0], error);
+    return Outcome::success();
 }
 
 }  // namespace vantor

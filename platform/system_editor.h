@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace vantor {
 
 // Opens a text file in the operator's text editor, the way the op-file listing is shown. The
@@ -14,8 +16,8 @@ class SystemEditor {
   public:
     virtual ~SystemEditor() = default;
 
-    // Starts the editor on `file`. Empty when it started; otherwise why it could not.
-    virtual std::string openFile(const std::filesystem::path& file) = 0;
+    // Starts the editor on `file`; fails when it could not be started.
+    [[nodiscard]] virtual Outcome openFile(const std::filesystem::path& file) = 0;
 };
 
 // The desktop's editor: $VISUAL, else $EDITOR, else "xdg-open". The variable's text is split at
@@ -30,7 +32,7 @@ class DesktopSystemEditor final : public SystemEditor {
     DesktopSystemEditor();
     explicit DesktopSystemEditor(Environment environment);
 
-    std::string openFile(const std::filesystem::path& file) override;
+    Outcome openFile(const std::filesystem::path& file) override;
 
   private:
     Environment environment_;
@@ -46,7 +48,7 @@ std::vector<std::string> editorCommand(const std::optional<std::string>& visual,
 std::optional<std::string> findProgram(const std::string& program);
 
 // Starts `argv` (argv[0] found on PATH unless it holds a '/') as a process of its own that
-// nobody waits for. Empty when the program started; otherwise why it could not.
-std::string startDetached(const std::vector<std::string>& argv);
+// nobody waits for; fails when the program could not be started.
+[[nodiscard]] Outcome startDetached(const std::vector<std::string>& argv);
 
 }  // namespace vantor

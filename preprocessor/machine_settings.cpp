@@ -153,8 +153,8 @@ MachineSettings parseMachineSettings(std::string_view text) {
 MachineSettings readMachineSettings(const std::filesystem::path& programFolder) {
     const std::filesystem::path path = programFolder / ziridiv::kFileName;
     std::string text;
-    const std::string failure = readSmallFile(path, kLargestSettingsFile, text);
-    if (!failure.empty()) throw SettingsError("Cannot read " + path.string() + ": " + failure);
+    const Outcome read = readSmallFile(path, kLargestSettingsFile, text);
+    if (read.failed()) throw SettingsError("Cannot read " + path.string() + ": " + read.reason());
     return parseMachineSettings(text);
 }
 

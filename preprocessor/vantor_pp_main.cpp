@@ -55,9 +55,9 @@ int writeSettings(const std::filesystem::path& configFile, const std::filesystem
         std::fprintf(stderr, "vantor-pp: %s\n", error.what());
         return vantor::kPreprocessSettingsError;
     }
-    const std::string failure = vantor::writeZiridivConfig(folder, config);
-    if (!failure.empty()) {
-        std::fprintf(stderr, "vantor-pp: %s\n", failure.c_str());
+    const vantor::Outcome written = vantor::writeZiridivConfig(folder, config);
+    if (written.failed()) {
+        std::fprintf(stderr, "vantor-pp: %s\n", written.reason().c_str());
         return vantor::kPreprocessFileError;
     }
     std::printf("wrote %s from %s\n", (folder / vantor::ziridiv::kFileName).c_str(),

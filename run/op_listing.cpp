@@ -55,20 +55,20 @@ std::string opListingText(std::istream& opFile) {
     return text;
 }
 
-std::string dumpOpFile(const std::string& programPath, SystemEditor& editor) {
+Outcome dumpOpFile(const std::string& programPath, SystemEditor& editor) {
     const std::optional<std::string> base = programBaseName(programPath);
-    if (!base) return "Not a part program: " + programPath;
+    if (!base) return Outcome::failure("Not a part program: " + programPath);
     const std::string opFileName = programFileNames(*base).opFile;
     std::ifstream opFile(opFileName, std::ios::binary);
-    if (!opFile) return "Cannot open " + opFileName;
+    if (!opFile) return Outcome::failure("Cannot open " + opFileName);
     std::string text;
     if (readOpFileHeader(opFile)) text = opListingText(opFile);
     opFile.close();
 
     const std::string listing = *base + std::string(kListingFileExtension);
-    const std::string failure = replaceFileContents(
+    const Outcome written = replaceFileContents(
         listing, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    if (!failure.empty()) return failure;
+    if (written.failed()) return written;
     return editor.openFile(listing);
 }
 

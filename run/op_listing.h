@@ -20,7 +20,6 @@ std::string opListingLine(const Op& op);
 std::string opListingText(std::istream& opFile);
 
 // Writes base + ".DBBRK" for the program's op file and opens it in the editor without waiting.
-// Empty on success, otherwise what went wrong.
-std::string dumpOpFile(const std::string& programPath, SystemEditor& editor);
+[[nodiscard]] Outcome dumpOpFile(const std::string& programPath, SystemEditor& editor);
 
 }  // namespace vantor

@@ -70,8 +70,8 @@ std::string plotFileText(const PlotTrace& trace, double scaleX, double scaleY) {
     return text;
 }
 
-std::string writePlotFile(const std::string& programPath, const PlotTrace& trace, double scaleX,
-                          double scaleY) {
+Outcome writePlotFile(const std::string& programPath, const PlotTrace& trace, double scaleX,
+                      double scaleY) {
     const std::string text = plotFileText(trace, scaleX, scaleY);
     return replaceFileContents(
         programPath + std::string(kPlotFileExtension),

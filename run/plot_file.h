@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace vantor {
 
 // The run loop's trace of X and Y while it streams: the commanded and the actual position of
@@ -43,9 +45,9 @@ class PlotTrace {
 // axis) plots that axis at 0.
 std::string plotFileText(const PlotTrace& trace, double scaleX, double scaleY);
 
-// Writes the plot file (program path + ".NCP") whole; returns why it failed, empty on success.
-std::string writePlotFile(const std::string& programPath, const PlotTrace& trace, double scaleX,
-                          double scaleY);
+// Writes the plot file (program path + ".NCP") whole.
+[[nodiscard]] Outcome writePlotFile(const std::string& programPath, const PlotTrace& trace,
+                                    double scaleX, double scaleY);
 
 // A plot file read back (for the toolpath viewer): X and Y in units, oldest first.
 struct PlotPoint {

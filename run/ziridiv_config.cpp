@@ -55,8 +55,8 @@ std::string ziridivConfigText(const MachineConfig& c) {
     return text;
 }
 
-std::string writeZiridivConfig(const std::filesystem::path& programFolder,
-                               const MachineConfig& config) {
+Outcome writeZiridivConfig(const std::filesystem::path& programFolder,
+                           const MachineConfig& config) {
     const std::string text = ziridivConfigText(config);
     return replaceFileContents(
         programFolder / ziridiv::kFileName,

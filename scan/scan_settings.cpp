@@ -98,10 +98,8 @@ Outcome ScanSettingsStore::saveScanSettings(const ScanSettings& edited) {
 
 Outcome ScanSettingsStore::write(const ScanSettings& values) const {
     const std::string text = scanSettingsText(values);
-    const std::string error = replaceFileContents(
-        file_, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    if (!error.empty()) return Outcome::failure(error);
-    return Outcome::success();
+    return replaceFileContents(file_,
+                               {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 }  // namespace vantor

@@ -110,11 +110,12 @@ void SerialDeviceLink::send(std::string_view command, double waitSeconds) {
         }
         env_.dialogs.showMarkedMessage(texts_.sendTimeout, MessageLevel::Notice);
     }
-    if (waitSeconds > 0) waitDone(waitSeconds);
+    // The operator is told of a failure or a timeout; a command sent this way is not checked.
+    if (waitSeconds > 0) (void)waitDone(waitSeconds);
 }
 
-bool SerialDeviceLink::waitDone(double timeoutSeconds) {
-    if (!active()) return false;
+DeviceWaitEnd SerialDeviceLink::waitDone(double timeoutSeconds) {
+    if (!active()) return DeviceWaitEnd::LinkDown;
     const double limit = timeoutSeconds == 0 ? kDefaultCompletionWait : timeoutSeconds;
     bool failed = false;
     bool completed = false;
@@ -128,10 +129,11 @@ bool SerialDeviceLink::waitDone(double timeoutSeconds) {
     });
     if (failed) {
         env_.dialogs.showMarkedMessage(texts_.failure, MessageLevel::Notice);
-        return true;
+        return DeviceWaitEnd::Failed;
     }
-    if (!completed) env_.dialogs.showMarkedMessage(texts_.waitTimeout, MessageLevel::Notice);
-    return false;
+    if (completed) return DeviceWaitEnd::Completed;
+    env_.dialogs.showMarkedMessage(texts_.waitTimeout, MessageLevel::Notice);
+    return DeviceWaitEnd::TimedOut;
 }
 
 std::string SerialDeviceLink::awaitAnswer() {

@@ -22,6 +22,10 @@ struct SerialDeviceTexts {
     std::string_view checkTimeout;  // no valid answer to a question after every try
 };
 
+// How a wait for a device's completion ended. Only Failed counts as a failure: a timeout is
+// told to the operator and the caller goes on, and a link that is down waits for nothing.
+enum class DeviceWaitEnd { Completed, Failed, TimedOut, LinkDown };
+
 // What a link works with besides its port.
 struct SerialLinkEnvironment {
     Clock& clock;
@@ -58,9 +62,9 @@ class SerialDeviceLink {
     // with `waitSeconds` above 0 then waits that long at most for its completion.
     void send(std::string_view command, double waitSeconds);
 
-    // Waits for the latest command to complete; 0 seconds means 3. True when the device
-    // reported failure; a timeout is reported to the operator but is not a failure.
-    bool waitDone(double timeoutSeconds);
+    // Waits for the latest command to complete; 0 seconds means 3. A failure the device
+    // reported and a timeout are told to the operator.
+    [[nodiscard]] DeviceWaitEnd waitDone(double timeoutSeconds);
 
     // Asks a yes/no question; true when the answer letter is `expected` ('y' or 'n').
     bool query(std::string_view question, char expected);

@@ -40,8 +40,8 @@ class SerialLinks {
     void sendToToolchanger(std::string_view command, double waitSeconds = 0) {
         toolchanger_.send(command, waitSeconds);
     }
-    // True when the toolchanger reported a position error.
-    bool waitToolchangerDone(double timeoutSeconds) {
+    // Failed: the toolchanger reported a position error.
+    [[nodiscard]] DeviceWaitEnd waitToolchangerDone(double timeoutSeconds) {
         return toolchanger_.waitDone(timeoutSeconds);
     }
     bool queryToolchanger(std::string_view question, char expected) {
@@ -54,7 +54,7 @@ class SerialLinks {
     void sendToIoController(std::string_view command, double waitSeconds = 0) {
         ioController_.send(command, waitSeconds);
     }
-    bool waitIoControllerDone(double timeoutSeconds) {
+    [[nodiscard]] DeviceWaitEnd waitIoControllerDone(double timeoutSeconds) {
         return ioController_.waitDone(timeoutSeconds);
     }
     bool queryIoController(std::string_view question, char expected) {

@@ -9,6 +9,7 @@
 #include "execution/current_program.h"
 #include "execution/run_time_display.h"
 #include "execution/spindle_scroller.h"
+#include "platform/supervised_wait.h"
 #include "setup/setup_dialog.h"
 #include "setup/setup_password.h"
 
@@ -221,10 +222,10 @@ void MainWindowLogic::editProgram() {
     p_.log.logEvent("edit " + path);
     std::error_code error;
     if (!path.empty() && std::filesystem::is_regular_file(path, error)) {
-        const std::string failure = p_.executionSeams.editor.openFile(path);
-        if (!failure.empty())
-            p_.dialogs.showOperatorMessage("The editor could not be started:\r\n" + failure,
-                                           MessageLevel::Notice);
+        const Outcome started = p_.executionSeams.editor.openFile(path);
+        if (started.failed())
+            p_.dialogs.showOperatorMessage(
+                "The editor could not be started:\r\n" + started.reason(), MessageLevel::Notice);
     }
     p_.dialogs.refocusMainWindow();
     applyConfigToMainWindow();
@@ -404,12 +405,9 @@ void MainWindowLogic::commandLineTick() {
         }
     }
     if (p_.shell.commandLine.exitRequested) {
-        Clock& clock = p_.platform.clock;
-        const double until = clock.monotonicSeconds() + 0.5;
-        while (clock.monotonicSeconds() < until) {
-            p_.platform.ui.handlePendingEvents();
-            clock.yieldBetweenPolls();
-        }
+        // Half a second with the window alive before the program ends.
+        (void)superviseUntil(p_.platform.clock, p_.platform.ui, {.limitSeconds = 0.5},
+                             [] { return false; });
         p_.shell.closeRequested = true;
     }
 }

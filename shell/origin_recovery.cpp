@@ -151,10 +151,9 @@ void OriginRecovery::takeOverRestoredOrigin() {
     read_.reset();
 }
 
-bool OriginRecovery::writeFile(std::string_view content) {
-    const std::string failure = replaceFileContents(
+Outcome OriginRecovery::writeFile(std::string_view content) {
+    return replaceFileContents(
         path(), std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
-    return failure.empty();
 }
 
 void OriginRecovery::saveAtExit() {
@@ -162,7 +161,7 @@ void OriginRecovery::saveAtExit() {
     MotionChips& chips = p_.chips;
     chips.chipWaitLimited = true;  // a silent chip costs seconds here, not the exit
     // Emptied first: whatever happens from here on, no record of an earlier exit survives.
-    if (!writeFile("")) {
+    if (writeFile("").failed()) {
         std::error_code ignored;
         std::filesystem::remove(path(), ignored);
     }
@@ -186,7 +185,7 @@ void OriginRecovery::saveAtExit() {
         r.travelLimitHigh = c.travelLimitHigh;
         const std::string content =
             formatRecoveryFile(r, p_.mainWindow[ctl::kProgramTitle].tag, p_.run.lastRunPercent);
-        if (!slow && writeFile(content)) {
+        if (!slow && writeFile(content).succeeded()) {
             p_.log.logEvent("restore info saved");
         } else {
             p_.log.logEvent("save restore info failed");

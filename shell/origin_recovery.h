@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/outcome.h"
+
 namespace vantor {
 
 class ControlProgram;
@@ -61,7 +63,7 @@ class OriginRecovery {
 
   private:
     std::string path() const;
-    bool writeFile(std::string_view content);
+    Outcome writeFile(std::string_view content);
 
     ControlProgram& p_;
     std::optional<RecoveryRecord> read_;

@@ -14,9 +14,10 @@ class RunLoopBinding final : public RunLoopMachine {
     RunLoopBinding(ManualControl& manual, ToolChanger& toolChanger)
         : manual_(manual), toolChanger_(toolChanger) {}
 
-    bool homeAxis(int axis) override { return manual_.homeAxis(axis, manual_.backoffSign(axis)); }
-    // The tool change reports a failure as true.
-    bool changeTool(int tool, bool) override { return !toolChanger_.changeTool(tool, false); }
+    Outcome homeAxis(int axis) override {
+        return manual_.homeAxis(axis, manual_.backoffSign(axis));
+    }
+    Outcome changeTool(int tool, bool) override { return toolChanger_.changeTool(tool, false); }
 
   private:
     ManualControl& manual_;

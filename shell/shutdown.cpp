@@ -132,7 +132,8 @@ void Shutdown::exitProgram(ExitPath path) {
                 numberInText(static_cast<double>(tool)) + " to the stand before exiting?",
             MessageLevel::Question);
         if (answer == MessageAnswer::Yes) {
-            p_.toolChanger.changeTool(0, false);
+            // The exit goes on either way; a failed return has asked which tool is held.
+            (void)p_.toolChanger.changeTool(0, false);
             pauseFor(p_.platform.clock, kToolReturnSettleSeconds);
         }
     }

@@ -71,7 +71,8 @@ DriverSession::DriverSession(Settings settings)
 DriverSession::~DriverSession() {
     // The process ends with the card still open: the counters are kept, and the host is gone
     // without releasing the card.
-    if (card_ && ::getpid() == ownerProcess_) saveState(false);
+    // Nobody is left to tell when this save fails: the next setup then starts the card afresh.
+    if (card_ && ::getpid() == ownerProcess_) (void)saveState(false);
 }
 
 std::int16_t DriverSession::setup() {
@@ -97,8 +98,8 @@ void DriverSession::open() {
     restoreState();
     // Marked in use at once: should this process die without closing the card (killed, a
     // segmentation fault), the next setup finds the mark and the outputs off.
-    const std::string failure = saveState(false);
-    if (!failure.empty()) notes_.push_back("cannot mark the card in use: " + failure);
+    const Outcome marked = saveState(false);
+    if (marked.failed()) notes_.push_back("cannot mark the card in use: " + marked.reason());
     if (settings_.controlSocket) {
         try {
             control_ =
@@ -123,9 +124,9 @@ void DriverSession::restoreState() {
     if (!std::filesystem::exists(state, error)) return;
     constexpr std::size_t kLargestStateFile = 1 << 20;
     std::string text;
-    const std::string failure = readSmallFile(state, kLargestStateFile, text);
+    const Outcome read = readSmallFile(state, kLargestStateFile, text);
     try {
-        if (!failure.empty()) throw StateRecordError(state.string() + ": " + failure);
+        if (read.failed()) throw StateRecordError(state.string() + ": " + read.reason());
         const StateRecord record = StateRecord::fromText(text, state.string());
         const bool hostDied = record.has(kReleasedKey) && !record.flag(kReleasedKey);
         card_->restore(record);
@@ -154,7 +155,7 @@ void DriverSession::openSerialPorts() {
     lastSerialPoll_ = card_->now();
 }
 
-std::string DriverSession::saveState(bool released) {
+Outcome DriverSession::saveState(bool released) {
     StateRecord record;
     card_->save(record);
     record.put(kReleasedKey, released);
@@ -172,12 +173,12 @@ std::int16_t DriverSession::close() {
         lastError_ = "the card is not open";
         return 1;
     }
-    const std::string failure = saveState(true);
+    const Outcome saved = saveState(true);
     control_.reset();
     serialPorts_.clear();
     card_.reset();
-    if (!failure.empty()) {
-        lastError_ = "cannot save the card's state: " + failure;
+    if (saved.failed()) {
+        lastError_ = "cannot save the card's state: " + saved.reason();
         return 2;
     }
     return 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
 #include "sim/control_channel.h"
 #include "sim/machine_description.h"
 #include "sim/pty_serial_server.h"
@@ -83,7 +84,7 @@ class DriverSession {
     void openSerialPorts();
     // `released`: the host closed the card; otherwise it is in use, or its host ended without
     // closing it, which the card's watchdog notices at the next setup.
-    std::string saveState(bool released);
+    Outcome saveState(bool released);
 
     Settings settings_;
     std::optional<MachineDescription> machine_;

@@ -577,9 +577,9 @@ MachineDescription parseMachineFile(std::string_view text, const std::string& fi
 MachineDescription readMachineFile(const std::filesystem::path& path) {
     constexpr std::size_t kLargestMachineFile = 1 << 20;
     std::string text;
-    const std::string failure = readSmallFile(path, kLargestMachineFile, text);
-    if (!failure.empty())
-        throw fileError(path.string(), 0, "cannot read the virtual machine file: " + failure);
+    const Outcome read = readSmallFile(path, kLargestMachineFile, text);
+    if (read.failed())
+        throw fileError(path.string(), 0, "cannot read the virtual machine file: " + read.reason());
     const std::filesystem::path folder = path.parent_path();
     return parseMachineFile(text, path.string(), [&folder](const std::string& file) {
         const std::filesystem::path named(file);

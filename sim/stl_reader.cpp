@@ -167,8 +167,8 @@ std::vector<Triangle> parseStl(std::span<const std::uint8_t> bytes, const std::s
 
 std::vector<Triangle> readStlFile(const std::filesystem::path& path) {
     std::string bytes;
-    const std::string failure = readSmallFile(path, kLargestStlFile, bytes);
-    if (!failure.empty()) throw fileError(path.string(), 0, "cannot read the file: " + failure);
+    const Outcome read = readSmallFile(path, kLargestStlFile, bytes);
+    if (read.failed()) throw fileError(path.string(), 0, "cannot read the file: " + read.reason());
     return parseStl(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                     path.string());
 }

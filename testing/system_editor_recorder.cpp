@@ -2,10 +2,10 @@
 
 namespace vantor {
 
-std::string RecordingSystemEditor::openFile(const std::filesystem::path& file) {
-    if (!refusal_.empty()) return refusal_;
+Outcome RecordingSystemEditor::openFile(const std::filesystem::path& file) {
+    if (!refusal_.empty()) return Outcome::failure(refusal_);
     opened_.push_back(file);
-    return {};
+    return Outcome::success();
 }
 
 }  // namespace vantor

@@ -12,7 +12,7 @@ namespace vantor {
 // it refuse, as a missing editor program would.
 class RecordingSystemEditor final : public SystemEditor {
   public:
-    std::string openFile(const std::filesystem::path& file) override;
+    Outcome openFile(const std::filesystem::path& file) override;
 
     void refuseWith(std::string reason) { refusal_ = std::move(reason); }
     const std::vector<std::filesystem::path>& opened() const { return opened_; }

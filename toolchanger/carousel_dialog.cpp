@@ -97,7 +97,9 @@ void CarouselDialog::click(std::string_view control) {
         ui_.repaintMainWindow();
         dialogs_.refocusMainWindow();
         serial_.sendToToolchanger("home;");
-        if (!serial_.waitToolchangerDone(kHomeSeconds)) {
+        // A timeout has been told to the operator and, as the device reported no failure, the
+        // carousel counts as homed.
+        if (serial_.waitToolchangerDone(kHomeSeconds) != DeviceWaitEnd::Failed) {
             model()[kSave].enabled = true;
             model()[kMove].enabled = true;
             serial_.setCarouselHomed(true);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/supervised_wait.h"
+
 namespace vantor {
 
 namespace {
@@ -26,24 +28,20 @@ bool Chuck::drawbarNotUp() {
 }
 
 bool Chuck::waitFor(double limit, std::string_view failure, const std::function<bool()>& reached) {
-    bool stopped = false;
-    bool silent = false;
-    const bool done = pollUntil(env_.clock, limit, [&] {
-        // A serial toolchanger that does not answer confirms nothing: its questions read "no"
-        // for every position, so the wait fails at once instead of trusting them.
-        silent = serial() && !env_.serial.toolchangerAnswering();
-        if (silent) return true;
-        if (reached()) return true;
-        // The window stays alive while the machine is waited for.
-        env_.ui.handlePendingEvents();
-        stopped = env_.run.stopButtonPressed || motion_.operatorStopRequested() ||
-                  motion_.centreJogButtonHeld();
-        return stopped;
-    });
-    if (done && !stopped && !silent) return true;
+    // The window stays alive while the machine is waited for.
+    const WaitEnd end = superviseUntil(
+        env_.clock, env_.ui,
+        {.stop = [this] { return env_.run.stopButtonPressed || motion_.stopGesture(); },
+         // A serial toolchanger that does not answer confirms nothing: its questions read "no"
+         // for every position, so the wait fails at once instead of trusting them.
+         .fault = [this] { return serial() && !env_.serial.toolchangerAnswering(); },
+         .limitSeconds = limit},
+        reached);
+    if (end == WaitEnd::Reached) return true;
     env_.run.stopRequested = true;
     env_.dialogs.showOperatorMessage(
-        std::string(failure) + (stopped ? "  Stopped by the operator." : ""), MessageLevel::Notice);
+        std::string(failure) + (end == WaitEnd::Stopped ? "  Stopped by the operator." : ""),
+        MessageLevel::Notice);
     return false;
 }
 

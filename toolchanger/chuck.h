@@ -37,7 +37,7 @@ class Chuck {
         : env_(env), io_(io), motion_(motion) {}
 
     bool toolPresent() { return io_.toolPresent(); }
-    bool waitSpindleStopped();
+    [[nodiscard]] bool waitSpindleStopped();
 
     // Releases the tool (with cone air) and waits for the drawbar to be down.
     [[nodiscard]] bool openChuck();
@@ -72,7 +72,8 @@ class Chuck {
     void commandOpen();
     // Polls `reached` within `limit`, stoppable; tells the operator `failure` when it ends
     // otherwise.
-    bool waitFor(double limit, std::string_view failure, const std::function<bool()>& reached);
+    [[nodiscard]] bool waitFor(double limit, std::string_view failure,
+                               const std::function<bool()>& reached);
     void endProgram();
 
     MotionEnvironment& env_;

@@ -1,6 +1,9 @@
 #include "toolchanger/chuck_dialog.h"
 
+#include <algorithm>
+
 #include "core/number_format.h"
+#include "platform/supervised_wait.h"
 
 namespace vantor {
 
@@ -87,15 +90,16 @@ void ChuckDialog::countdownThen(bool open) {
         model()[kCountdown].caption = "You have " + formatPicture(remaining, "#0.0") + " seconds";
     };
     show();
-    while (elapsed() < kEventsBeforeCountdownSeconds && !countdownCancelled_) {
-        env_.ui.handlePendingEvents();
-        env_.clock.yieldBetweenPolls();
-    }
-    while (elapsed() < delay && !countdownCancelled_) {
-        show();
-        env_.ui.handlePendingEvents();
-        env_.clock.yieldBetweenPolls();
-    }
+    // Cancel (a click the events bring) ends the countdown; its end opens or closes the chuck.
+    (void)superviseUntil(env_.clock, env_.ui, {.limitSeconds = kEventsBeforeCountdownSeconds},
+                         [this] { return countdownCancelled_; });
+    if (!countdownCancelled_)
+        (void)superviseUntil(env_.clock, env_.ui,
+                             {.limitSeconds = std::max(0.0, delay - elapsed())}, [&] {
+                                 if (countdownCancelled_) return true;
+                                 show();
+                                 return false;
+                             });
     counting_ = false;
     showCountdown(false);
     if (!countdownCancelled_) {

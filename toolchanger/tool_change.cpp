@@ -63,21 +63,21 @@ double ToolChanger::exitHeight(int tool) const {
 bool ToolChanger::moveXY(Point to, double z) {
     if (p_.env.run.stopRequested) return false;
     const MachineConfig& c = config();
-    return !p_.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[0] / 60, to.x, to.y, z);
+    return p_.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[0] / 60, to.x, to.y, z);
 }
 
 bool ToolChanger::moveZ(double z, bool manualLift) {
     if (p_.env.run.stopRequested) return false;
     const MachineConfig& c = config();
     const double accel = manualLift ? c.rapidAccel[2] : c.rapidAccel[0];
-    return !p_.motion.moveXYZAndWait(accel, c.rapidSpeed[2] / 60, present(0), present(1), z);
+    return p_.motion.moveXYZAndWait(accel, c.rapidSpeed[2] / 60, present(0), present(1), z);
 }
 
 // ---- the change
 
-bool ToolChanger::changeTool(int newTool, bool atStand) {
+Outcome ToolChanger::changeTool(int newTool, bool atStand) {
     MotionEnvironment& env = p_.env;
-    if (env.board.demoMode()) return false;
+    if (env.board.demoMode()) return Outcome::success();
     (void)p_.motion.ensureControllerEnabled();
     if (newTool > 100 || newTool < 0) {
         // No panel was touched yet: the end leaves them as they are.
@@ -92,15 +92,14 @@ bool ToolChanger::changeTool(int newTool, bool atStand) {
     const ToolEntry& wanted = entry(newTool);
     if (c.toolchangerPresent && newTool != 0 && wanted.autoChange &&
         (wanted.standPosition[0] == 0 || wanted.standPosition[1] == 0) && wanted.carouselSlot == 0)
-        return false;  // an automatic tool whose stand was never learned
+        return Outcome::success();  // an automatic tool whose stand was never learned
 
     env.run.toolChangeInProgress = true;
     disablePanels();
     p_.motion.stopCheckDuringMove = true;
     spindleWasOn_ = false;
     const bool ok = sequence(newTool, atStand);
-    const bool failed = finish(!ok);
-    return failed;
+    return finish(!ok);
 }
 
 bool ToolChanger::sequence(int newTool, bool atStand) {
@@ -191,7 +190,8 @@ bool ToolChanger::homeCarouselAndFetch(int tool) {
     SerialLinks& serial = p_.env.serial;
     if (!serial.carouselHomed()) {
         serial.sendToToolchanger("home;");
-        if (serial.waitToolchangerDone(kCarouselHomeSeconds)) return carouselFailure();
+        if (serial.waitToolchangerDone(kCarouselHomeSeconds) == DeviceWaitEnd::Failed)
+            return carouselFailure();
         serial.setCarouselHomed(true);
     }
     serial.sendToToolchanger("gettool," + std::to_string(entry(tool).carouselSlot) + ";");
@@ -203,7 +203,8 @@ bool ToolChanger::returnTool(int tool) {
     const bool carousel = carouselTool(tool);
     if (carousel && !homeCarouselAndFetch(tool)) return false;
     if (!preApproach(tool)) return false;
-    if (carousel && p_.env.serial.waitToolchangerDone(kCarouselFetchSeconds))
+    if (carousel &&
+        p_.env.serial.waitToolchangerDone(kCarouselFetchSeconds) == DeviceWaitEnd::Failed)
         return carouselFailure();
     if (!moveXY(approachPoint(tool), safeHeight())) return false;
     if (!moveXY(exitPoint(tool), safeHeight())) return false;
@@ -328,7 +329,8 @@ bool ToolChanger::loadTool(int newTool, int toolAtStart) {
             if (!preApproach(newTool)) return false;
             if (!moveXY(approachPoint(newTool), safeHeight())) return false;
         }
-        if (carousel && env.serial.waitToolchangerDone(kCarouselFetchSeconds))
+        if (carousel &&
+            env.serial.waitToolchangerDone(kCarouselFetchSeconds) == DeviceWaitEnd::Failed)
             return carouselFailure();
         if (newTool != 0 && !moveXY(standPoint(newTool), safeHeight())) return false;
     }
@@ -360,7 +362,7 @@ void ToolChanger::restorePanels() {
         p_.mainWindow[kPanels[i]].enabled = panelsEnabled_[i];
 }
 
-bool ToolChanger::finish(bool failed) {
+Outcome ToolChanger::finish(bool failed) {
     MotionEnvironment& env = p_.env;
     const bool panelsTaken = env.run.toolChangeInProgress;
     p_.motion.stopCheckDuringMove = false;
@@ -373,7 +375,7 @@ bool ToolChanger::finish(bool failed) {
         env.dialogs.showMarkedMessage(toolmsg::kAborted, MessageLevel::Notice);
         identifyToolInChuck();
     }
-    return failed;
+    return failed ? Outcome::failure(std::string(toolmsg::kChangeFailed)) : Outcome::success();
 }
 
 // ---- the operator's say

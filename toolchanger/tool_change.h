@@ -37,6 +37,8 @@ inline constexpr std::string_view kAborted =
     "PRESENTLY LOCKED IN THE CHUCK at the next prompt.  If the chuck is open or if there is no "
     "tool in the chuck, enter 0.\r\n";
 inline constexpr std::string_view kIdentifyPrompt = "Enter the new tool number";
+// Why changeTool failed, for its callers (the operator has seen the particular reason).
+inline constexpr std::string_view kChangeFailed = "the tool change failed or was aborted";
 inline constexpr std::string_view kIdentifyWarning =
     "~\r\nWarning!  Tool length offsets are not changed when a\r\ntool is identified this way.  "
     "You must manually re-zero\r\nthe tool after identifying it to avoid the possibility "
@@ -65,9 +67,11 @@ class ToolChanger {
   public:
     explicit ToolChanger(ToolChangeParts parts) : p_(parts) {}
 
-    // True when the change failed or was aborted. New tool 0 puts the present tool away.
-    // `atStand`: the spindle stands at the present tool's stand holding it (stand learning).
-    bool changeTool(int newTool, bool atStand);
+    // Fails when the change failed or was aborted; the operator has then been told and asked
+    // which tool is in the chuck. New tool 0 puts the present tool away. `atStand`: the spindle
+    // stands at the present tool's stand holding it (stand learning). In demo mode, and for an
+    // automatic tool whose stand was never learned, nothing happens and nothing failed.
+    [[nodiscard]] Outcome changeTool(int newTool, bool atStand);
 
     // "Identify Tool in Chuck": the operator declares the tool in the chuck; nothing moves and
     // the work origin stays as it is.
@@ -102,9 +106,9 @@ class ToolChanger {
     double standHeight(int tool) const;
     double exitHeight(int tool) const;
 
-    // Moves at the XY or Z rapid speed; false when the move was aborted.
-    bool moveXY(Point to, double z);
-    bool moveZ(double z, bool manualLift = false);
+    // Moves at the XY or Z rapid speed; true when the move completed.
+    [[nodiscard]] bool moveXY(Point to, double z);
+    [[nodiscard]] bool moveZ(double z, bool manualLift = false);
 
     bool sequence(int newTool, bool atStand);
     bool emptyChuckCheck(int newTool);
@@ -122,7 +126,7 @@ class ToolChanger {
 
     void disablePanels();
     void restorePanels();
-    bool finish(bool failed);
+    Outcome finish(bool failed);
 
     ToolChangeParts p_;
     std::array<bool, 6> panelsEnabled_{};

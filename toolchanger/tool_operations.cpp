@@ -7,6 +7,7 @@
 
 #include "core/main_window_controls.h"
 #include "core/number_format.h"
+#include "platform/supervised_wait.h"
 #include "toolchanger/touch_tool_pick.h"
 
 namespace vantor {
@@ -65,8 +66,9 @@ void ToolOperations::askToolAndChange() {
             MessageLevel::Notice);
         return;
     }
-    // A number beyond the table is refused by the change itself, with its message.
-    p_.changer.changeTool(static_cast<int>(std::clamp(number, -1.0, 1000.0)), false);
+    // A number beyond the table is refused by the change itself, with its message; a change
+    // that failed has told the operator and asked which tool is in the chuck.
+    (void)p_.changer.changeTool(static_cast<int>(std::clamp(number, -1.0, 1000.0)), false);
 }
 
 void ToolOperations::runOperation(ToolOperation operation) {
@@ -138,57 +140,51 @@ std::optional<double> ToolOperations::touch(int a) {
 
     if (!p_.io.touchpadTouched()) {
         p_.motion.moveAxis(a, 10 * c.homeAccel[i], c.homeSpeed[i] / 60 / 15, 0);
-        for (;;) {
-            env.ui.handlePendingEvents();
-            if (stopGesture()) run.stopButtonPressed = true;
-            const std::uint8_t status = p_.chips.readStatus(a);
-            if ((status & lm629::kTrajectoryComplete) != 0 || run.stopButtonPressed ||
-                p_.io.touchpadTouched())
-                break;
-            // A jam never completes the approach: report it and touch nothing.
-            if ((status & lm629::kFaultMask) != 0 || p_.chips.notAnswering(a)) {
-                p_.motion.reportControllerError();
-                run.stopButtonPressed = true;
-                break;
-            }
-            env.clock.yieldBetweenPolls();
-        }
+        std::uint8_t status = 0;
+        const WaitEnd end = superviseUntil(
+            env.clock, env.ui,
+            {.stop = [&] { return run.stopButtonPressed || p_.motion.stopGesture(); },
+             // A jam never completes the approach: report it and touch nothing.
+             .fault =
+                 [&] {
+                     status = p_.chips.readStatus(a);
+                     return (status & lm629::kFaultMask) != 0 || p_.chips.notAnswering(a);
+                 }},
+            [&] { return (status & lm629::kTrajectoryComplete) != 0 || p_.io.touchpadTouched(); });
+        if (end == WaitEnd::Faulted) p_.motion.reportControllerError();
+        if (end != WaitEnd::Reached) run.stopButtonPressed = true;
         p_.chips.stopAxis(a, false);
-        p_.motion.waitMotionDone(a);
+        // A fault here has been reported; the back-off below finds whether the pad opens.
+        (void)p_.motion.waitMotionDone(a);
         env.pause(kTouchSettleSeconds);
     }
 
     std::optional<double> result;
     if (!p_.io.homeSwitchActive(a) && !run.stopButtonPressed) {
         p_.motion.moveAxisRelative(a, c.homeAccel[i], c.homeSpeed[i] / 60 / 10, kBackOffDistance);
-        enum class BackOff { Open, Fault, Stopped, StillClosed } end;
+        enum class BackOff { Open, Fault, Stopped, StillClosed };
         // The pad opened between two passes: its edge is taken halfway between the positions
-        // read before each of them.
+        // read before each of them. A short creep: nothing else is handled meanwhile.
         double before = p_.chips.realPosition(a);
         double edge = before;
-        for (;;) {
-            const double here = p_.chips.realPosition(a);
-            edge = (before + here) / 2;
-            before = here;
-            if ((p_.chips.readStatus(a) & lm629::kFaultMask) != 0) {
-                end = BackOff::Fault;
-                break;
-            }
-            if (!p_.io.touchpadTouched()) {
-                end = BackOff::Open;
-                break;
-            }
-            if (stopGesture()) {
-                end = BackOff::Stopped;
-                break;
-            }
-            // The whole back-off ran with the pad closed: a pad that never opens.
-            if ((p_.chips.readStatus(a) & lm629::kTrajectoryComplete) != 0) {
-                end = BackOff::StillClosed;
-                break;
-            }
-            env.clock.yieldBetweenPolls();
-        }
+        bool opened = false;
+        const WaitEnd backOff = superviseUntil(
+            env.clock, env.ui,
+            {.stop = [this] { return p_.motion.stopGesture(); },
+             .fault = [&] { return (p_.chips.readStatus(a) & lm629::kFaultMask) != 0; },
+             .events = WaitEvents::None},
+            [&] {
+                const double here = p_.chips.realPosition(a);
+                edge = (before + here) / 2;
+                before = here;
+                if (!p_.io.touchpadTouched()) return opened = true;
+                // The whole back-off ran with the pad closed: a pad that never opens.
+                return (p_.chips.readStatus(a) & lm629::kTrajectoryComplete) != 0;
+            });
+        const BackOff end = backOff == WaitEnd::Faulted   ? BackOff::Fault
+                            : backOff == WaitEnd::Stopped ? BackOff::Stopped
+                            : opened                      ? BackOff::Open
+                                                          : BackOff::StillClosed;
         if (end == BackOff::Fault) {
             p_.chips.stopAxis(a, true);
             p_.motion.reportControllerError();
@@ -201,11 +197,12 @@ std::optional<double> ToolOperations::touch(int a) {
             result = env.coordinates.workOrigin[i];
         }
         p_.chips.stopAxis(a, false);
-        const bool aborted = p_.motion.waitMotionDone(a);
+        const bool stoppedOff = p_.motion.waitMotionDone(a);
         if (end == BackOff::StillClosed)
             env.dialogs.showOperatorMessage(toolopmsg::kPadStaysClosed, MessageLevel::Notice);
-        if (end == BackOff::Open && !aborted)
-            p_.motion.moveAxisAndWait(a, c.rapidAccel[i], c.homeSpeed[i] / 60, startPosition);
+        // The touch's last move: its wait reports a fault, and the new zero stands either way.
+        if (end == BackOff::Open && stoppedOff)
+            (void)p_.motion.moveAxisAndWait(a, c.rapidAccel[i], c.homeSpeed[i] / 60, startPosition);
     }
     p_.motion.setMotionPriority(false);
     return result;
@@ -225,7 +222,7 @@ void ToolOperations::learnToolLengths() {
     for (int tool : tools) {
         // A change that failed has had the operator say what is in the chuck: no length is
         // learned with an unknown tool, and the chuck is left as the operator declared it.
-        if (p_.changer.changeTool(tool, false)) {
+        if (p_.changer.changeTool(tool, false).failed()) {
             env.configStore.saveConfig();
             return;
         }
@@ -233,13 +230,10 @@ void ToolOperations::learnToolLengths() {
         // Back over the pad, then down to where the learning began; a move stopped by the
         // operator or a fault leaves the tool where it is: the next touch would probe
         // somewhere else than over the pad.
-        bool aborted = p_.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[1] / 60, at[0], at[1],
-                                                p_.chips.desiredPosition(2));
-        if (!aborted) {
-            p_.motion.moveAxis(2, c.rapidAccel[2], c.rapidSpeed[2] / 60, at[2]);
-            aborted = p_.motion.waitMotionDone(2);
-        }
-        if (aborted) {
+        bool back = p_.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[1] / 60, at[0], at[1],
+                                             p_.chips.desiredPosition(2));
+        if (back) back = p_.motion.moveAxisAndWait(2, c.rapidAccel[2], c.rapidSpeed[2] / 60, at[2]);
+        if (!back) {
             env.configStore.saveConfig();
             return;
         }
@@ -249,7 +243,8 @@ void ToolOperations::learnToolLengths() {
                 static_cast<float>(*length);
     }
     env.configStore.saveConfig();
-    p_.changer.changeTool(toolAtStart, false);
+    // The last step: a change that failed has asked the operator which tool is in the chuck.
+    (void)p_.changer.changeTool(toolAtStart, false);
 }
 
 void ToolOperations::learnToolStandLocation() {
@@ -281,7 +276,8 @@ void ToolOperations::learnToolStandLocation() {
             " location saved.\r\nDo you want to eject this tool now?",
         MessageLevel::Question);
     p_.tools.switchToolLength(tool);
-    if (eject == MessageAnswer::Yes) p_.changer.changeTool(0, true);
+    // A failed eject has asked the operator which tool is in the chuck.
+    if (eject == MessageAnswer::Yes) (void)p_.changer.changeTool(0, true);
 }
 
 }  // namespace vantor

@@ -68,9 +68,6 @@ class ToolOperations {
     void touchOffAsked();
     // The touch-off; nothing when it did not set a new zero.
     std::optional<double> touch(int axis);
-    bool stopGesture() {
-        return p_.motion.operatorStopRequested() || p_.motion.centreJogButtonHeld();
-    }
 
     ToolOperationParts p_;
 };

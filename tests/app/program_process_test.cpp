@@ -204,7 +204,7 @@ TEST_F(ProgramProcess, AfterAKillTheCardsNextStartFindsItsOutputsOff) {
     ::setenv("VANTORPNP_FOLDER", folder.path().c_str(), 1);
     {
         LoadedDriverLibrary driver(folder / "libvantorpnp.so");
-        ASSERT_TRUE(driver.loaded()) << driver.loadError();
+        ASSERT_TRUE(driver.loaded()) << driver.loadOutcome().reason();
         ASSERT_EQ(driver.setupZIZEROVI(), 0) << driver.geterrstr();
         ASSERT_EQ(driver.closeZIZEROVI(), 0) << driver.geterrstr();
     }

@@ -119,6 +119,19 @@ TEST_F(OpenNotesTest, WithoutATemplateTheTableIsEmptyAndSavingCreatesTheFile) {
     EXPECT_EQ(readText(folder / "bracket.opn"), "[");
 }
 
+// A template that cannot be copied (a folder of that name, here) leaves the table empty, as
+// without one, and the operator learns why instead of finding the shop's template missing.
+TEST_F(OpenNotesTest, ATemplateThatCannotBeCopiedIsToldAndTheTableStartsEmpty) {
+    std::filesystem::create_directory(folder / "default.opn");
+    programWindows.onNotes = [](NotesSession& notes) { EXPECT_TRUE(notes.records().empty()); };
+    program->notes.openNotes();
+    EXPECT_EQ(programWindows.notesShown, 1);
+    ASSERT_EQ(operatorMessages().size(), 1u);
+    EXPECT_NE(operatorMessages()[0].find("The notes template was not copied"), std::string::npos)
+        << operatorMessages()[0];
+    EXPECT_FALSE(std::filesystem::exists(folder / "bracket.opn"));
+}
+
 TEST_F(OpenNotesTest, CancelLeavesTheFileAsItWas) {
     writeText(folder / "bracket.opn", "[A]1\r\nkeep\r\n[");
     programWindows.onNotes = [](NotesSession& notes) { notes.records()[0].text = "changed"; };

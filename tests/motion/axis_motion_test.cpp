@@ -14,8 +14,8 @@ TEST_F(AxisMotionTest, SingleAxisMoveLandsOnItsCounts) {
     writeConfig();
     ControlProgram& p = started();
     const double before = machine().machine().axisPosition(0);
-    EXPECT_FALSE(p.motion.waitMotionDone(-1));
-    p.motion.moveAxisAndWait(0, 10, 1, 2.0);
+    EXPECT_TRUE(p.motion.waitMotionDone(-1));
+    ASSERT_TRUE(p.motion.moveAxisAndWait(0, 10, 1, 2.0));
     machine().runFor(0.25);  // the trajectory is complete; let the servo settle on it
     const sim::AxisSnapshot axis = machine().snapshot().axes[0];
     EXPECT_NEAR(static_cast<double>(axis.actual), 2.0 * kScale, 2);
@@ -41,7 +41,7 @@ TEST_F(AxisMotionTest, CoordinatedMoveKeepsTheAxesInStepAndArrivesTogether) {
     EXPECT_NEAR(progress[0], progress[1], 0.01);
     EXPECT_NEAR(progress[2], progress[1], 0.01);
 
-    EXPECT_FALSE(p.motion.waitMotionDone(dominant));
+    EXPECT_TRUE(p.motion.waitMotionDone(dominant));
     for (int axis = 0; axis < 3; ++axis) {
         const sim::AxisSnapshot s = machine().snapshot().axes[static_cast<std::size_t>(axis)];
         EXPECT_NEAR(static_cast<double>(s.desired), target[static_cast<std::size_t>(axis)] * kScale,
@@ -66,7 +66,7 @@ TEST_F(AxisMotionTest, MoveOfNoLengthSendsNothingAndMakesOneSupervisionPass) {
     ControlProgram& p = onFakeCard();
     const int calls = op.pendingEventCalls();
     EXPECT_EQ(p.motion.moveXYZ(10, 1, 0, 0, 0), -1);
-    EXPECT_FALSE(p.motion.moveXYZAndWait(10, 1, 0, 0, 0));
+    EXPECT_TRUE(p.motion.moveXYZAndWait(10, 1, 0, 0, 0));
     // Only the position reads went to the chips: no trajectory, no start.
     for (const FakeDriverLibrary::Access& a : card.accesses) {
         if (a.kind == FakeDriverLibrary::Access::Kind::WritePci && a.reg % 2 == 0) {
@@ -99,7 +99,7 @@ TEST_P(EscapeDuringMove, AsksToReEnableAndActsOnTheAnswer) {
 
     p.motion.stopCheckDuringMove = true;
     p.motion.moveAxis(1, 10, 1, 3.0);
-    EXPECT_TRUE(p.motion.waitMotionDone(1));
+    EXPECT_FALSE(p.motion.waitMotionDone(1));
     p.motion.stopCheckDuringMove = false;
 
     // Nothing was wrong with the machine: the report is empty.
@@ -132,7 +132,7 @@ TEST_F(AxisMotionTest, EscapeWithThePowerOffReportsNoControllerPower) {
     input.escape = true;
     op.answerMessageBox(MessageAnswer::No);
     p.motion.stopCheckDuringMove = true;
-    EXPECT_TRUE(p.motion.waitMotionDone(-1));
+    EXPECT_FALSE(p.motion.waitMotionDone(-1));
     EXPECT_EQ(operatorMessages(),
               (std::vector<std::string>{"NO CONTROLLER POWER.\r\n\r\nRe-enable the controller?"}));
     EXPECT_TRUE(logHas("ERROR:\r\nNO CONTROLLER POWER.\r\n\r\n"));
@@ -147,7 +147,7 @@ TEST_P(JammedAxis, IsReportedByItsMotorAndLetter) {
     machine().machine().setAxisJammed(0, true);
     op.answerMessageBox(MessageAnswer::No);
     p.motion.moveAxis(0, 10, 2, 1.0);
-    EXPECT_TRUE(p.motion.waitMotionDone(0));
+    EXPECT_FALSE(p.motion.waitMotionDone(0));
     ASSERT_EQ(operatorMessages().size(), 1u);
     const std::string line =
         std::string("M1 POSITION ERROR.  (") + (swap ? "Y" : "X") + " AXIS)\r\n";
@@ -166,7 +166,7 @@ TEST_P(AxisOnItsSwitch, IsAtTheEndOfTravelUnlessRotary) {
     ControlProgram& p = started();
     // Z up onto its home switch (above 5.75 on a machine standing at 5.5; the encoder counts down
     // as Z goes up, as it does for the program).
-    p.motion.moveAxisAndWait(2, 10, 0.5, 0.35);
+    ASSERT_TRUE(p.motion.moveAxisAndWait(2, 10, 0.5, 0.35));
     ASSERT_TRUE(p.io.homeSwitchActive(2));
     const std::string report = p.motion.controllerErrorReport();
     EXPECT_EQ(report.find("M3 IS AT THE END OF TRAVEL.  (Z AXIS)") != std::string::npos, !rotary)

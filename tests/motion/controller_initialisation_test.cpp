@@ -20,7 +20,7 @@ TEST_F(ControllerInitialisation, ColdStartResetsChipsLoadsGainsAndHolds) {
         EXPECT_EQ(chip.desiredPosition(), 0) << axis;
     }
     // Warm: the positions stay where they are.
-    p.motion.moveAxisAndWait(0, 10, 1, 0.5);
+    ASSERT_TRUE(p.motion.moveAxisAndWait(0, 10, 1, 0.5));
     machine().runFor(0.25);
     p.chips.initializeController(true, false);
     EXPECT_NEAR(p.chips.desiredPosition(0), 0.5, 2 / 20320.0);
@@ -84,7 +84,7 @@ TEST_F(ControllerInitialisation, ChipThatStopsAnsweringLaterIsReportedNotWaitedO
     machine().chip(1).setAnswering(false);
     op.answerMessageBox(MessageAnswer::Yes);  // re-enable: the chip still does not answer
     const double start = clock().monotonicSeconds();
-    p.motion.moveAxisAndWait(1, 10, 1, 1.0);
+    EXPECT_FALSE(p.motion.moveAxisAndWait(1, 10, 1, 1.0)) << "the silent chip aborts the move";
     EXPECT_LT(clock().monotonicSeconds() - start, 10.0);
 
     const std::vector<std::string> messages = operatorMessages();

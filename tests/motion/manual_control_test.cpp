@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, StepJogTest,
 TEST_F(ManualControlTest, StepOntoTheSwitchBacksOffWithoutMargin) {
     writePlain();
     ControlProgram& p = started();
-    p.motion.moveAxisAndWait(0, 20, 3, kXSwitch + 0.1);
+    ASSERT_TRUE(p.motion.moveAxisAndWait(0, 20, 3, kXSwitch + 0.1));
     p.manual.step_jog(0, -1, 0.5);
     EXPECT_NEAR(p.coordinates.travelLimitLow[0], kXSwitch, kBounce + 1e-3);
     EXPECT_FALSE(p.io.homeSwitchActive(0));
@@ -120,7 +120,7 @@ TEST_F(ManualControlTest, StepOntoTheSwitchBacksOffWithoutMargin) {
 TEST_F(ManualControlTest, ARotaryAxisNeverStopsOnItsSwitchNorBacksOff) {
     writePlain([](MachineConfig& c) { c.rotaryAxis[0] = true; });
     ControlProgram& p = started();
-    p.motion.moveAxisAndWait(0, 20, 3, kXSwitch + 0.25);
+    ASSERT_TRUE(p.motion.moveAxisAndWait(0, 20, 3, kXSwitch + 0.25));
     const float low = p.coordinates.travelLimitLow[0];
     p.manual.step_jog(0, -1, 0.4);  // over the switch point and on
     EXPECT_NEAR(at(p, 0), kXSwitch - 0.15, 1e-4);
@@ -131,7 +131,7 @@ TEST_F(ManualControlTest, ARotaryAxisNeverStopsOnItsSwitchNorBacksOff) {
 TEST_F(ManualControlTest, CtrlShiftLosesTheLimitsAndIgnoresTheSwitch) {
     writePlain();
     ControlProgram& p = started();
-    p.motion.moveAxisAndWait(0, 20, 3, kXSwitch + 0.05);
+    ASSERT_TRUE(p.motion.moveAxisAndWait(0, 20, 3, kXSwitch + 0.05));
     p.coordinates.homedAxes = {true, true, true, false};
     p.coordinates.travelLimitLow[0] = static_cast<float>(kXSwitch);
     input.ctrl = input.shift = true;
@@ -211,7 +211,7 @@ TEST_F(ManualControlTest, AJamDuringTheSearchIsReportedAndLeavesTheAxisUnhomed) 
     // short of the switch, so the trajectory never completes.
     op.scheduleAt(now() + 1.0, [this] { machine().machine().setAxisJammed(0, true); });
 
-    EXPECT_FALSE(p.manual.homeAxis(0, p.manual.backoffSign(0)));
+    EXPECT_TRUE(p.manual.homeAxis(0, p.manual.backoffSign(0)).failed());
 
     EXPECT_FALSE(p.coordinates.homedAxes[0]);
     EXPECT_FALSE(p.io.homeSwitchActive(0)) << "no back-off from a switch never reached";
@@ -253,10 +253,10 @@ INSTANTIATE_TEST_SUITE_P(Orders, HomeAllOrderTest,
 TEST_F(ManualControlTest, AnAxisOnItsSwitchSkipsTheSearch) {
     writePlain();
     ControlProgram& p = started();
-    p.motion.moveAxisAndWait(2, 10, 1, kZSwitch + 0.05);
+    ASSERT_TRUE(p.motion.moveAxisAndWait(2, 10, 1, kZSwitch + 0.05));
     ASSERT_TRUE(p.io.homeSwitchActive(2));
     const double start = now();
-    EXPECT_TRUE(p.manual.homeAxis(2, -1));
+    EXPECT_TRUE(p.manual.homeAxis(2, -1).succeeded());
     // No search, no half-second settle after it: the back-off alone (0.05 in at a tenth of the
     // home speed) and the return.
     EXPECT_LT(now() - start, 0.9);
@@ -289,7 +289,7 @@ TEST_F(ManualControlTest, ZeroMakesTheDisplayZeroAndKeepsTheLimitsOnTheMachine) 
     writePlain();
     ControlProgram& p = started();
     p.manual.homeAllAxes();
-    p.motion.moveAxisAndWait(0, 20, 3, -4.0);
+    ASSERT_TRUE(p.motion.moveAxisAndWait(0, 20, 3, -4.0));
     const double limitBefore = p.coordinates.travelLimitLow[0] - at(p, 0);
     p.manual.zeroRequest(AxisChoice::X);
     EXPECT_TRUE(logHas("zero x"));
@@ -344,7 +344,7 @@ TEST_F(ManualControlTest, UseCurrentPositionNeedsLearnedLimits) {
     EXPECT_EQ(operatorMessages().back(),
               "You must HOME all axes first or manually enter the soft limits.");
     p.manual.homeAllAxes();
-    p.motion.moveAxisAndWait(0, 20, 3, -2.0);
+    ASSERT_TRUE(p.motion.moveAxisAndWait(0, 20, 3, -2.0));
     const auto soft = p.manual.useCurrentPositionAsSoftLimits();
     ASSERT_TRUE(soft);
     EXPECT_NEAR((*soft)[0], -2.0 - kXSwitch, kBounce);

@@ -37,11 +37,11 @@ std::size_t entriesIn(const std::filesystem::path& folder) {
 TEST(ReplaceFileContents, CreatesAndReplacesKeepingPermissions) {
     TempFolder folder;
     const auto path = folder / "data.bin";
-    ASSERT_EQ(replaceFileContents(path, pattern(100, 1)), "");
+    ASSERT_TRUE(replaceFileContents(path, pattern(100, 1)).succeeded());
     EXPECT_EQ(test::readBytes(path), pattern(100, 1));
 
     ::chmod(path.c_str(), 0640);
-    ASSERT_EQ(replaceFileContents(path, pattern(30, 9)), "");
+    ASSERT_TRUE(replaceFileContents(path, pattern(30, 9)).succeeded());
     EXPECT_EQ(test::readBytes(path), pattern(30, 9));
     struct stat st {};
     ::stat(path.c_str(), &st);
@@ -55,21 +55,22 @@ TEST(ReplaceFileContents, WriteFailingHalfWayLeavesTheOldFileWhole) {
     const auto old = pattern(5000, 3);
     test::writeBytes(path, old);
 
-    std::string error;
-    {
+    const Outcome written = [&] {
         test::FileSizeLimit limit(8000);
-        error = replaceFileContents(path, pattern(20000, 5));
-    }
-    EXPECT_NE(error, "");
-    EXPECT_NE(error.find("Cannot write"), std::string::npos) << error;
+        return replaceFileContents(path, pattern(20000, 5));
+    }();
+    ASSERT_TRUE(written.failed());
+    EXPECT_NE(written.reason().find("Cannot write"), std::string::npos) << written.reason();
     EXPECT_EQ(test::readBytes(path), old);
     EXPECT_EQ(entriesIn(folder.path()), 1u);
 }
 
 TEST(ReplaceFileContents, MissingFolderIsReportedNotThrown) {
     TempFolder folder;
-    const std::string error = replaceFileContents(folder / "no/such/dir/data.bin", pattern(10, 0));
-    EXPECT_NE(error.find("Cannot create a temporary file"), std::string::npos) << error;
+    const Outcome written = replaceFileContents(folder / "no/such/dir/data.bin", pattern(10, 0));
+    ASSERT_TRUE(written.failed());
+    EXPECT_NE(written.reason().find("Cannot create a temporary file"), std::string::npos)
+        << written.reason();
 }
 
 // The id of a process that has ended.
@@ -106,7 +107,7 @@ TEST(ReplaceFileContents, SweepsTheTemporariesOfKilledWriters) {
         folder / oldNaming,
         std::filesystem::last_write_time(folder / oldNaming) - std::chrono::hours(2));
 
-    ASSERT_EQ(replaceFileContents(path, pattern(10, 0)), "");
+    ASSERT_TRUE(replaceFileContents(path, pattern(10, 0)).succeeded());
     const std::set<std::string> expected{"default.cfg", live,       youngOldNaming,
                                          notOurs[0],    notOurs[1], notOurs[2]};
     EXPECT_EQ(namesIn(folder.path()), expected);
@@ -145,7 +146,9 @@ TEST(ReadSmallFile, RefusesWhatIsNoSmallRegularFile) {
     };
     for (const Case& c : cases) {
         std::string contents = "old";
-        EXPECT_EQ(readSmallFile(c.path, 100, contents), c.failure) << c.path;
+        const Outcome read = readSmallFile(c.path, 100, contents);
+        EXPECT_EQ(read.failed(), !std::string(c.failure).empty()) << c.path;
+        EXPECT_EQ(read.reason(), c.failure) << c.path;
         EXPECT_EQ(contents, std::string(c.failure).empty() ? "twelve bytes" : "") << c.path;
     }
 }

@@ -9,7 +9,7 @@ namespace {
 
 TEST(LoadedDriverLibrary, ForwardsTheNineCallsAndOffersTheCardsClock) {
     LoadedDriverLibrary driver(VANTOR_TEST_DRIVER_COMPLETE);
-    ASSERT_TRUE(driver.loaded()) << driver.loadError();
+    ASSERT_TRUE(driver.loaded()) << driver.loadOutcome().reason();
     EXPECT_EQ(driver.setupZIZEROVI(), 0);
     driver.outportpci(14, 0x2A);
     EXPECT_EQ(driver.inportpci(13), 0x2A);

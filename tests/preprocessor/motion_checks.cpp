@@ -57,7 +57,7 @@ MachineConfig metricMachine() {
 }
 
 PreprocessBench::PreprocessBench(const MachineConfig& machine) : config(machine) {
-    EXPECT_EQ(writeZiridivConfig(folder.path(), config), "");
+    EXPECT_TRUE(writeZiridivConfig(folder.path(), config).succeeded());
 }
 
 std::string PreprocessBench::programPath(const std::string& name) const {

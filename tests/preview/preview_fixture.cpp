@@ -1,5 +1,7 @@
 #include "tests/preview/preview_fixture.h"
 
+#include <stdexcept>
+
 #include "config/config_store.h"
 #include "run/ziridiv_config.h"
 #include "testing/scripted_operator.h"
@@ -39,7 +41,9 @@ PreviewFolder::PreviewFolder(bool swapXY) {
     store.config.swapXY = swapXY;
     store.saveConfig();
     config = store.config;
-    [[maybe_unused]] const std::string failure = writeZiridivConfig(folder.path(), config);
+    // Without it every test would read some other machine's settings.
+    if (const Outcome written = writeZiridivConfig(folder.path(), config); written.failed())
+        throw std::runtime_error(written.reason());
 }
 
 std::filesystem::path PreviewFolder::writeProgram(const std::string& name,

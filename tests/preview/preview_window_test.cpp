@@ -53,7 +53,7 @@ void writeRunPlot(const std::filesystem::path& program, const Toolpath& path,
         }
         record(path.points[line.first + line.count - 1]);
     }
-    ASSERT_TRUE(writePlotFile(program.string(), trace, scale, s.programAxisScale[1]).empty());
+    ASSERT_TRUE(writePlotFile(program.string(), trace, scale, s.programAxisScale[1]).succeeded());
 }
 
 TEST(PreviewWindow, ShowsTheToolpathItsFactsAndTheViews) {

@@ -59,7 +59,7 @@ TEST(OpListing, DumpWritesTheListingBesideTheProgramAndOpensIt) {
     test::writeBytes(folder / "bracket.BRK", bytes);
 
     RecordingSystemEditor editor;
-    EXPECT_EQ(dumpOpFile((folder / "bracket.nc").string(), editor), "");
+    EXPECT_TRUE(dumpOpFile((folder / "bracket.nc").string(), editor).succeeded());
     EXPECT_EQ(test::readText(folder / "bracket.DBBRK"), "OP7:toolchange,2\nOP255:EOF\n");
     ASSERT_EQ(editor.opened().size(), 1u);
     EXPECT_EQ(editor.opened()[0], folder / "bracket.DBBRK");
@@ -68,13 +68,13 @@ TEST(OpListing, DumpWritesTheListingBesideTheProgramAndOpensIt) {
 TEST(OpListing, DumpReportsWhatIsMissing) {
     test::TempFolder folder;
     RecordingSystemEditor editor;
-    EXPECT_NE(dumpOpFile((folder / "bracket.nc").string(), editor), "");
-    EXPECT_NE(dumpOpFile((folder / "bracket.txt").string(), editor), "");
+    EXPECT_TRUE(dumpOpFile((folder / "bracket.nc").string(), editor).failed());
+    EXPECT_TRUE(dumpOpFile((folder / "bracket.txt").string(), editor).failed());
     EXPECT_TRUE(editor.opened().empty());
 
     test::writeBytes(folder / "bracket.BRK", std::vector<std::uint8_t>(14, 0));
     editor.refuseWith("no editor");
-    EXPECT_EQ(dumpOpFile((folder / "bracket.nc").string(), editor), "no editor");
+    EXPECT_EQ(dumpOpFile((folder / "bracket.nc").string(), editor).reason(), "no editor");
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST(PlotFile, WrittenBesideTheProgramWithTheWholePathInItsName) {
     PlotTrace trace;
     trace.record({10, 20, 10, 20});
     const std::string program = (folder / "bracket.nc").string();
-    EXPECT_EQ(writePlotFile(program, trace, 10, 10), "");
+    EXPECT_TRUE(writePlotFile(program, trace, 10, 10).succeeded());
     EXPECT_EQ(test::readText(program + ".NCP"),
               "G1X1.0000Y2.0000\r\n*TARGETS\r\nG1X1.0000Y2.0000Z.001\r\n");
 }

@@ -32,10 +32,10 @@ TEST(SystemEditor, ARelativeFileIsPassedAsAnAbsolutePath) {
 }
 
 TEST(SystemEditor, StartingReportsAProgramThatCannotRun) {
-    EXPECT_EQ(startDetached({"true"}), "");
-    EXPECT_NE(startDetached({"no-such-editor-on-this-machine"}), "");
-    EXPECT_NE(startDetached({"/etc/hostname"}), "");  // not executable: exec fails in the child
-    EXPECT_NE(startDetached({}), "");
+    EXPECT_TRUE(startDetached({"true"}).succeeded());
+    EXPECT_TRUE(startDetached({"no-such-editor-on-this-machine"}).failed());
+    EXPECT_TRUE(startDetached({"/etc/hostname"}).failed());  // not executable: exec fails
+    EXPECT_TRUE(startDetached({}).failed());
 }
 
 TEST(SystemEditor, TheDesktopEditorUsesItsEnvironment) {
@@ -43,8 +43,10 @@ TEST(SystemEditor, TheDesktopEditorUsesItsEnvironment) {
         if (name == "VISUAL") return "no-such-editor-on-this-machine --flag";
         return std::nullopt;
     });
-    const std::string failure = editor.openFile("/tmp/x.DBBRK");
-    EXPECT_NE(failure.find("no-such-editor-on-this-machine"), std::string::npos) << failure;
+    const Outcome started = editor.openFile("/tmp/x.DBBRK");
+    ASSERT_TRUE(started.failed());
+    EXPECT_NE(started.reason().find("no-such-editor-on-this-machine"), std::string::npos)
+        << started.reason();
 }
 
 }  // namespace

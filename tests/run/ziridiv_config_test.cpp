@@ -86,7 +86,7 @@ TEST(ZiridivConfig, FlagSums) {
 
 TEST(ZiridivConfig, WrittenWholeIntoTheProgramFolder) {
     test::TempFolder folder;
-    EXPECT_EQ(writeZiridivConfig(folder.path(), sampleConfig()), "");
+    EXPECT_TRUE(writeZiridivConfig(folder.path(), sampleConfig()).succeeded());
     EXPECT_EQ(test::readText(folder / "ziridiv.cfg"), ziridivConfigText(sampleConfig()));
 }
 

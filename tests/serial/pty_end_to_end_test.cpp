@@ -172,7 +172,7 @@ TEST_F(PtyEndToEnd, StartUpHandshakesOverTheTerminalAndTheChuckAndCarouselAnswer
 
     links.sendToToolchanger("home;", 30);
     links.sendToToolchanger("gettool,3;");
-    EXPECT_FALSE(links.waitToolchangerDone(20));
+    EXPECT_EQ(links.waitToolchangerDone(20), DeviceWaitEnd::Completed);
     EXPECT_EQ(machine.carousel().pocketAtStation(session.card()->now()), 3);
 
     links.sendToIoController("outon,1;");

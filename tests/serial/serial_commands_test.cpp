@@ -109,7 +109,7 @@ TEST_F(SerialFixture, TheToolchangerRefusesWhatItCannotDo) {
     };
     for (const char* command : refused) {
         links().sendToToolchanger(command);
-        EXPECT_TRUE(links().waitToolchangerDone(1)) << command;
+        EXPECT_EQ(links().waitToolchangerDone(1), DeviceWaitEnd::Failed) << command;
     }
     EXPECT_EQ(operatorMessages(),
               repeated("SERIAL TOOLCHANGER POSITION ERROR.", std::size(refused)));

@@ -126,7 +126,7 @@ class SerialFixture : public ::testing::Test {
         else
             program->serialLinks.sendToIoController(command, wait);
     }
-    bool waitDone(Device d, double timeout) {
+    DeviceWaitEnd waitDone(Device d, double timeout) {
         return d == Device::Toolchanger ? program->serialLinks.waitToolchangerDone(timeout)
                                         : program->serialLinks.waitIoControllerDone(timeout);
     }

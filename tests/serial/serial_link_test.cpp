@@ -128,7 +128,7 @@ TEST_P(EachDevice, WithTheLinkDownNothingIsSentAndEveryQuestionAnswersNo) {
     const std::size_t messagesAfterOpen = operatorMessages().size();
     const double start = now();
     send(device(), harmless(), 20);
-    EXPECT_FALSE(waitDone(device(), 30));
+    EXPECT_EQ(waitDone(device(), 30), DeviceWaitEnd::LinkDown);
     EXPECT_FALSE(query(device(), "toolpresent;", 'y'));
     EXPECT_FALSE(query(device(), "toolpresent;", 'n'));
     EXPECT_LT(now() - start, 0.01) << "nothing waits";
@@ -155,7 +155,7 @@ TEST_P(EachDevice, ACompletionTimeoutOfZeroWaitsThreeSeconds) {
     withLinksUp();
     for (const double timeout : {0.0, 0.5}) {
         const double start = now();
-        EXPECT_FALSE(waitDone(device(), timeout)) << "a timeout is not a failure";
+        EXPECT_EQ(waitDone(device(), timeout), DeviceWaitEnd::TimedOut);
         EXPECT_NEAR(now() - start, timeout == 0 ? 3.0 : 0.5, 0.01);
     }
     EXPECT_EQ(operatorMessages(), repeated(GetParam().waitTimeout, 2));
@@ -197,7 +197,7 @@ TEST_F(SerialFixture, ACarouselPositionErrorIsReportedLoggedAndReturned) {
     ASSERT_TRUE(toolchanger().carouselHomed());
     machine().carousel().setJammed(true, sim.card().now());
     links().sendToToolchanger("gettool,7;");
-    EXPECT_TRUE(links().waitToolchangerDone(20));
+    EXPECT_EQ(links().waitToolchangerDone(20), DeviceWaitEnd::Failed);
     EXPECT_EQ(operatorMessages(), std::vector<std::string>{"SERIAL TOOLCHANGER POSITION ERROR."});
     EXPECT_TRUE(logHas("ERROR:\r\nSERIAL TOOLCHANGER POSITION ERROR.\r\n"));
     EXPECT_EQ(programEnd.ends, 0);
@@ -206,7 +206,7 @@ TEST_F(SerialFixture, ACarouselPositionErrorIsReportedLoggedAndReturned) {
 TEST_F(SerialFixture, TheIoControllerRefusingACommandIsItsMiscError) {
     withLinksUp();
     links().sendToIoController("outon,9;");
-    EXPECT_TRUE(links().waitIoControllerDone(1));
+    EXPECT_EQ(links().waitIoControllerDone(1), DeviceWaitEnd::Failed);
     EXPECT_EQ(operatorMessages(), std::vector<std::string>{"SERIAL IO CONTROLLER MISC ERROR."});
     EXPECT_TRUE(logHas("ERROR:\r\nSERIAL IO CONTROLLER MISC ERROR.\r\n"));
 }

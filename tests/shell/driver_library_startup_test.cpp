@@ -27,7 +27,7 @@ TEST(DriverLibraryStartup, ProgramOnTheBuiltLibraryLeavesDemoMode) {
     ::setenv("VANTORPNP_TIME", "virtual", 1);
 
     LoadedDriverLibrary driver(VANTOR_DRIVER_LIBRARY_FILE);
-    ASSERT_TRUE(driver.loaded()) << driver.loadError();
+    ASSERT_TRUE(driver.loaded()) << driver.loadOutcome().reason();
     ASSERT_NE(driver.clock(), nullptr);
     ScriptedOperator op(*driver.clock());
     op.answerMachinePreset(2);
@@ -45,7 +45,7 @@ TEST(DriverLibraryStartup, ProgramOnTheBuiltLibraryLeavesDemoMode) {
     EXPECT_TRUE(op.textsOf(ScriptedOperator::DialogKind::MessageBox).empty());
     for (int tick = 0; tick < 11; ++tick)
         window.firstCheckTick();
-    program.motion.moveAxisAndWait(1, 10, 2, 0.5);
+    ASSERT_TRUE(program.motion.moveAxisAndWait(1, 10, 2, 0.5));
     EXPECT_NEAR(program.chips.desiredPosition(1), 0.5, 1e-6);
     EXPECT_TRUE(op.textsOf(ScriptedOperator::DialogKind::MessageBox).empty());
     EXPECT_EQ(driver.closeZIZEROVI(), 0);

@@ -72,7 +72,7 @@ TEST_P(ExitPaths, LeaveTheMachineSafeAndSayHowTheProgramEnded) {
             op.scheduleAt(now() + 1.0, [&c, &rig] { c.trigger(rig); });
             p.motion.stopCheckDuringMove = true;
             p.motion.moveAxis(1, 10, 0.5, kTarget);
-            p.motion.waitMotionDone(1);
+            (void)p.motion.waitMotionDone(1);
             operationWentOn = true;  // never: the program ended inside the wait
         } else {
             c.trigger(rig);

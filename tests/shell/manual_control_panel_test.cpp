@@ -201,7 +201,7 @@ TEST_F(ManualControlPanelTest, HoldingHomeForEightTenthsHomesEverything) {
 
 TEST_F(ManualControlPanelTest, CtrlZZeroesAllAndTheDisplayReadsZero) {
     ControlProgram& p = started();
-    p.motion.moveAxisAndWait(0, 20, 3, 1.5);
+    ASSERT_TRUE(p.motion.moveAxisAndWait(0, 20, 3, 1.5));
     window->onKeyDown(KeyPress{.key = Key::Letter, .letter = 'Z', .ctrl = true});
     window->tick(timers::kHomeZeroTrigger);
     EXPECT_TRUE(logHas("zero all"));
@@ -373,7 +373,7 @@ TEST_F(ManualControlPanelTest, SetupStoresAndUsesOffsetsAndReleasesTheLimits) {
     });
     window->setupwindow();
     p.manual.homeAllAxes();
-    p.motion.moveAxisAndWait(0, 20, 3, -2.0);
+    ASSERT_TRUE(p.motion.moveAxisAndWait(0, 20, 3, -2.0));
     op.answerNumericEntry("2");
     op.operateModalWindow([&](ModalWindow& w) {
         auto& d = dynamic_cast<SetupDialog&>(w);

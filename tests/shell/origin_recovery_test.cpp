@@ -113,8 +113,8 @@ class OriginRecoveryTest : public test::MotionFixture {
     // Moves X and Y away from where the controller started, declares everything homed as homing
     // would leave it, with tool 3 in the chuck.
     void moveAndDeclareHomed(ControlProgram& p) {
-        p.motion.moveAxisAndWait(0, 10, 2, 1.5);
-        p.motion.moveAxisAndWait(1, 10, 2, -2.25);
+        ASSERT_TRUE(p.motion.moveAxisAndWait(0, 10, 2, 1.5));
+        ASSERT_TRUE(p.motion.moveAxisAndWait(1, 10, 2, -2.25));
         MachineCoordinates& c = p.coordinates;
         c.homedAxes = {true, true, true, false};
         c.homeReference = {-0.031, 0.0625, 5.5, 0};
@@ -218,7 +218,7 @@ TEST_F(OriginRecoveryTest, AChipTooSlowToReadLeavesTheFileEmpty) {
 TEST_F(OriginRecoveryTest, UnhomedAxesLeaveTheFileEmptyAndTheNextStartHomesNormally) {
     configure();
     ControlProgram& p = started();
-    p.motion.moveAxisAndWait(0, 10, 2, 1.5);
+    ASSERT_TRUE(p.motion.moveAxisAndWait(0, 10, 2, 1.5));
     test::writeText(recoveryFile(), formatRecoveryFile(RecoveryRecord{}, "", 0));
     closeProgram(p);
     EXPECT_TRUE(logHas("restore not saved (not homed)"));

@@ -163,7 +163,7 @@ TEST_F(DriverLibrary, OpensTalksToAChipTakesFaultsFromOutsideAndKeepsItsState) {
 // clock is offered.
 TEST_F(DriverLibrary, TheProgramsLoaderOpensTheCard) {
     LoadedDriverLibrary driver(VANTOR_DRIVER_LIBRARY_FILE);
-    ASSERT_TRUE(driver.loaded()) << driver.loadError();
+    ASSERT_TRUE(driver.loaded()) << driver.loadOutcome().reason();
     ASSERT_NE(driver.clock(), nullptr);
     ASSERT_EQ(driver.setupZIZEROVI(), 0) << driver.geterrstr();
     EXPECT_EQ(driver.inportpci(reg::kTool) & reg::kNoTool, 0) << "tool 1 is in the chuck";
@@ -177,7 +177,7 @@ TEST(BrokenDriverLibrary, TheProgramsLoaderFailsTheSetupWithTheLoadersText) {
         LoadedDriverLibrary driver(file);
         EXPECT_FALSE(driver.loaded());
         EXPECT_NE(driver.setupZIZEROVI(), 0);
-        EXPECT_EQ(driver.geterrstr(), driver.loadError());
+        EXPECT_EQ(driver.geterrstr(), driver.loadOutcome().reason());
         EXPECT_NE(driver.geterrstr().find(
                       file == std::string(VANTOR_BROKEN_DRIVER_FILE) ? "dopts" : "libvantorpnp.so"),
                   std::string::npos)

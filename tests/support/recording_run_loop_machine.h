@@ -14,13 +14,14 @@ class RecordingRunLoopMachine final : public RunLoopMachine {
     bool homingSucceeds = true;
     bool toolChangeSucceeds = true;
 
-    bool homeAxis(int axis) override {
+    Outcome homeAxis(int axis) override {
         homed.push_back(axis);
-        return homingSucceeds;
+        return homingSucceeds ? Outcome::success() : Outcome::failure("homing scripted to fail");
     }
-    bool changeTool(int tool, bool) override {
+    Outcome changeTool(int tool, bool) override {
         toolsChanged.push_back(tool);
-        return toolChangeSucceeds;
+        return toolChangeSucceeds ? Outcome::success()
+                                  : Outcome::failure("tool change scripted to fail");
     }
 };
 

@@ -49,7 +49,7 @@ TEST_P(AutomaticChange, PutsToolThreeOnItsStandAndClampsToolFive) {
     const std::array<double, 4> before = p.coordinates.workOrigin;
     p.io.spindleOn(true);
 
-    EXPECT_FALSE(p.toolChanger.changeTool(5, false));
+    EXPECT_TRUE(p.toolChanger.changeTool(5, false).succeeded());
 
     EXPECT_EQ(chuckModel().toolInChuck(), 5);
     EXPECT_EQ(chuckModel().toolInStand(3), 3);
@@ -77,7 +77,7 @@ TEST_P(AutomaticChange, AFailedChangeLeavesTheSpindleOffAndAsksForTheTool) {
     op->answerNumericEntry("3");               // the tool in the chuck
     op->answerMessageBox(MessageAnswer::Yes);  // the warning of identification
 
-    EXPECT_TRUE(p.toolChanger.changeTool(5, false));
+    EXPECT_TRUE(p.toolChanger.changeTool(5, false).failed());
 
     EXPECT_FALSE(p.io.spindleIsOn());
     EXPECT_TRUE(p.run.stopRequested);
@@ -99,7 +99,7 @@ TEST_F(Changes, ToolOutOfRangeIsRefusedWithTheExactText) {
     ControlProgram& p = start(parallelMachine());
     const double z = travel(2);
 
-    EXPECT_TRUE(p.toolChanger.changeTool(101, false));
+    EXPECT_TRUE(p.toolChanger.changeTool(101, false).failed());
 
     const auto boxes = systemMessages();
     ASSERT_EQ(boxes.size(), 1u);
@@ -119,7 +119,7 @@ TEST_F(Changes, AnAutomaticToolWithNoStandLearnedReturnsAtOnce) {
     const double t = now();
     const std::array<double, 3> at{travel(0), travel(1), travel(2)};
 
-    EXPECT_FALSE(p.toolChanger.changeTool(6, false));
+    EXPECT_TRUE(p.toolChanger.changeTool(6, false).succeeded());
 
     EXPECT_LT(now() - t, 0.1);
     for (int axis = 0; axis < 3; ++axis)
@@ -156,9 +156,9 @@ TEST_P(Approach, FollowsTheClearanceRule) {
     });
     // The carriage stands in front, off the approach line in both directions.
     const MachineConfig& config = p.config();
-    ASSERT_FALSE(p.motion.moveXYZAndWait(config.rapidAccel[0], config.rapidSpeed[0] / 60,
-                                         9 - travelStart(0), 5 - travelStart(1),
-                                         test::kHomeTravel[2] - travelStart(2)));
+    ASSERT_TRUE(p.motion.moveXYZAndWait(config.rapidAccel[0], config.rapidSpeed[0] / 60,
+                                        9 - travelStart(0), 5 - travelStart(1),
+                                        test::kHomeTravel[2] - travelStart(2)));
     struct Sample {
         double x, y, z;
     };
@@ -174,7 +174,7 @@ TEST_P(Approach, FollowsTheClearanceRule) {
     const double approachY = 10 + config.exitDistance[1] + c.clearanceY;
     ASSERT_LT(startX, approachX);
 
-    EXPECT_FALSE(p.toolChanger.changeTool(5, false));
+    EXPECT_TRUE(p.toolChanger.changeTool(5, false).succeeded());
     EXPECT_EQ(chuckModel().toolInChuck(), 5);
 
     bool xAloneReached = false;
@@ -202,7 +202,7 @@ TEST_F(Changes, LoadFailureRetriesAfterTwoSecondsAndNoEndsTheProgram) {
     op->answerSystemMessageBox(SystemAnswer::No);
 
     try {
-        p.toolChanger.changeTool(6, false);
+        (void)p.toolChanger.changeTool(6, false);
         FAIL() << "the program went on";
     } catch (const ProgramEnded& ended) {
         EXPECT_EQ(ended.status, 1);
@@ -257,7 +257,7 @@ TEST_P(StuckDrawbar, EndsInTheFailurePath) {
     };
     op->answerNumericEntry("");  // the identify prompt: nothing entered
 
-    EXPECT_TRUE(p.toolChanger.changeTool(5, false));
+    EXPECT_TRUE(p.toolChanger.changeTool(5, false).failed());
 
     const auto messages = operatorMessages();
     ASSERT_GE(messages.size(), 2u);
@@ -281,7 +281,7 @@ TEST_F(Changes, ASilentSerialToolchangerRefusesTheChangeBeforeAnyMove) {
     const std::array<double, 3> before{travel(0), travel(1), travel(2)};
     op->answerNumericEntry("");  // the identify prompt: nothing entered
 
-    EXPECT_TRUE(p.toolChanger.changeTool(5, false));
+    EXPECT_TRUE(p.toolChanger.changeTool(5, false).failed());
 
     const auto messages = operatorMessages();
     ASSERT_FALSE(messages.empty());
@@ -305,7 +305,7 @@ TEST_F(Changes, OnAnHskMachineTheToolCoverOpensForTheChangeAndClosesAfter) {
         showStatus(text);
     };
 
-    EXPECT_FALSE(p.toolChanger.changeTool(5, false));
+    EXPECT_TRUE(p.toolChanger.changeTool(5, false).succeeded());
 
     EXPECT_TRUE(coverOpenAtTheStand);
     EXPECT_EQ(chuckModel().toolInChuck(), 5);
@@ -335,7 +335,7 @@ TEST_F(Carousel, FetchesThePocketWithGettoolAndClampsTheTool) {
     ControlProgram& p = startWithCarousel();
     toolchangerLine->clearWrites();
 
-    EXPECT_FALSE(p.toolChanger.changeTool(9, false));
+    EXPECT_TRUE(p.toolChanger.changeTool(9, false).succeeded());
 
     EXPECT_EQ(writesOf("home;"), 1) << "homed before its first use";
     EXPECT_EQ(writesOf("gettool,3;"), 1);
@@ -354,7 +354,7 @@ TEST_F(Carousel, AFailureIsReportedAndEndsInTheIdentifyPrompt) {
     op->answerMessageBox(MessageAnswer::No);   // "Toolchange aborted."
     op->answerMessageBox(MessageAnswer::Yes);  // identify: proceed
 
-    EXPECT_TRUE(p.toolChanger.changeTool(9, false));
+    EXPECT_TRUE(p.toolChanger.changeTool(9, false).failed());
 
     const auto messages = operatorMessages();
     EXPECT_NE(std::find(messages.begin(), messages.end(), toolmsg::kCarouselFailure),
@@ -418,7 +418,7 @@ TEST_P(ManualChange, TheOffsetsFollowTheNewTool) {
     op->operateModalWindow([](ModalWindow&) { throw std::runtime_error("chuck dialog again"); });
     op->answerSystemMessageBox(SystemAnswer::Ok);
 
-    EXPECT_FALSE(p.toolChanger.changeTool(5, false));
+    EXPECT_TRUE(p.toolChanger.changeTool(5, false).succeeded());
 
     EXPECT_EQ(p.tools.currentTool(), 5);
     expectOrigin(p.coordinates.workOrigin, shiftedFrom3To5(before, p.config()));

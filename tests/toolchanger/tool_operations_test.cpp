@@ -35,12 +35,12 @@ class TouchOff : public test::ToolchangerFixture {
     double contact(double length) { return machine(2, kPadTop + length); }
     void overThePad(ControlProgram& p, double zTravel) {
         const MachineConfig& c = p.config();
-        ASSERT_FALSE(p.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[0] / 60,
-                                             p.chips.desiredPosition(0), p.chips.desiredPosition(1),
-                                             machine(2, zTravel)));
-        ASSERT_FALSE(p.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[0] / 60,
-                                             machine(0, kPadAxis0), machine(1, kPadAxis1),
-                                             machine(2, zTravel)));
+        ASSERT_TRUE(p.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[0] / 60,
+                                            p.chips.desiredPosition(0), p.chips.desiredPosition(1),
+                                            machine(2, zTravel)));
+        ASSERT_TRUE(p.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[0] / 60,
+                                            machine(0, kPadAxis0), machine(1, kPadAxis1),
+                                            machine(2, zTravel)));
     }
 };
 
@@ -98,9 +98,9 @@ TEST_F(TouchOff, TeachingStandSevenStoresItRelativeToTheHomeReference) {
     ControlProgram& p = start(m);
     // The spindle holds tool 7 where its stand is.
     const MachineConfig& c = p.config();
-    ASSERT_FALSE(p.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[0] / 60,
-                                         17.5 - travelStart(0), 12 - travelStart(1),
-                                         3 - travelStart(2)));
+    ASSERT_TRUE(p.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[0] / 60,
+                                        17.5 - travelStart(0), 12 - travelStart(1),
+                                        3 - travelStart(2)));
     op->answerNumericEntry("7");
     op->answerMessageBox(MessageAnswer::Yes);  // eject it now
 

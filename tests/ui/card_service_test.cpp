@@ -29,7 +29,7 @@ TEST(CardService, ControlSocketAnswersWhileAModalDialogIsOpen) {
     ::setenv("VANTORPNP_TIME", "real", 1);
 
     LoadedDriverLibrary driver(VANTOR_DRIVER_LIBRARY_FILE);
-    ASSERT_TRUE(driver.loaded()) << driver.loadError();
+    ASSERT_TRUE(driver.loaded()) << driver.loadOutcome().reason();
     ASSERT_NE(driver.clock(), nullptr);
     ASSERT_EQ(driver.setupZIZEROVI(), 0) << driver.geterrstr();
 
