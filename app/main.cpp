@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
                               priority, programEnd, folder, arguments};
     services.programWindows = &programWindows;
     ControlProgram program(std::move(services));
-    MainWindowLogic logic(program);
-    ui::Form1 window(program, logic);
+    MainWindowLogic logic(program.mainWindowParts());
+    ui::Form1 window(program.mainWindowBindings(), logic);
     dialogs.attachMainWindow(
         &window, [&window] { return window.scaleRatio(); }, [&window] { window.sync(); });
     programWindows.attachMainWindow(&window, [&window] { return window.scaleRatio(); });

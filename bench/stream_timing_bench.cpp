@@ -87,8 +87,8 @@ void BM_StreamTimingWhileRepainting(benchmark::State& state) {
     PlatformServices services{clock,    dialogs,    driver, instances, input,
                               priority, programEnd, folder, {}};
     ControlProgram program(std::move(services));
-    MainWindowLogic logic(program);
-    ui::Form1 window(program, logic);
+    MainWindowLogic logic(program.mainWindowParts());
+    ui::Form1 window(program.mainWindowBindings(), logic);
     dialogs.attachMainWindow(
         &window, [&window] { return window.scaleRatio(); }, [&window] { window.sync(); });
     dialogs.keepClockServed(clock);

@@ -48,9 +48,15 @@ ControlProgram::ControlProgram(PlatformServices services)
       runLoopBinding(manual, toolChanger),
       programRun(runEnvironment(), runLoopBinding),
       runControl(runEnvironment(), programRun),
-      originRecovery(*this),
-      shutdown(*this),
-      manualPanel(*this) {
+      originRecovery(OriginRecoveryParts{configStore, log, platform.clock, chips, motion,
+                                         coordinates, tools, mainWindow, run,
+                                         platform.programFolder}),
+      shutdown(ShutdownParts{configStore, identity, log, run, mainWindow, dialogs, platform.ui,
+                             platform.clock, platform.programEnd, board, io, motion, tools,
+                             toolChanger, serialLinks, originRecovery}),
+      manualPanel(ManualControlPanelParts{configStore, log, dialogs, mainWindow, run, shell,
+                                          platform.clock, platform.ui, platform.input, io, motion,
+                                          manual}) {
     if (!platform.openSerialPort)
         platform.openSerialPort = [folder = platform.programFolder](int comNumber) {
             return openComPort(folder, comNumber);
@@ -128,18 +134,38 @@ void ControlProgram::connectEvents() {
     };
 }
 
-std::string mainWindowCaption(const AppIdentity& id, std::string_view status) {
-    return id.title + " v" + std::to_string(id.majorVersion) + "." +
-           std::to_string(id.minorVersion) + "    (BUILD# " + std::to_string(id.revision) + ")" +
-           std::string(20, ' ') + std::string(status);
-}
-
 AppIdentity builtIdentity() {
     AppIdentity identity;
     identity.majorVersion = kBuildMajorVersion;
     identity.minorVersion = kBuildMinorVersion;
     identity.revision = kBuildRevision;
     return identity;
+}
+
+MainWindowParts ControlProgram::mainWindowParts() {
+    return MainWindowParts{identity,
+                           configStore,
+                           log,
+                           dialogs,
+                           run,
+                           mainWindow,
+                           shell,
+                           platform.clock,
+                           platform.ui,
+                           platform.input,
+                           masterPassword,
+                           executionSeams.editor,
+                           board,
+                           chips,
+                           coordinates,
+                           io,
+                           motion,
+                           fileSelection,
+                           preprocessCommand,
+                           runControl,
+                           manualPanel,
+                           shutdown,
+                           setupServices()};
 }
 
 SetupServices ControlProgram::setupServices() {

@@ -45,9 +45,12 @@
 #include "setup/diagnostics_page.h"
 #include "setup/setup_dialog.h"
 #include "shell/command_line.h"
+#include "shell/main_window_caption.h"
+#include "shell/main_window_logic.h"
 #include "shell/manual_control_panel.h"
 #include "shell/origin_recovery.h"
 #include "shell/run_loop_binding.h"
+#include "shell/shell_state.h"
 #include "shell/shutdown.h"
 #include "shell/spindle_coolant_selectors.h"
 #include "toolchanger/chuck.h"
@@ -99,26 +102,6 @@ class ExecutionSeams {
     FileSystemTable& fileSystems;
     SystemEditor& editor;
     PreprocessorLibrary& preprocessor;
-};
-
-// State of the application shell itself.
-struct ShellState {
-    std::vector<float> speedTable;
-    std::array<double, 16> jogStepTable{};
-    CommandLine commandLine;
-    bool oemBranding = false;
-    bool autoHomePending = false;
-    int firstCheckTicks = 0;
-    bool keyJogRunning = false;
-    bool closeRequested = false;   // the main window is to close: the program ends
-    bool demoModeEntered = false;  // the controller stopped answering: demo mode until restart
-    std::string statusBeforeWait;  // the status line an operation's wait text replaced
-    // Why the event log could not be written, until the operator has been told (once).
-    std::string logFailureToShow;
-    bool logFailureShown = false;
-    // The enabled states of the panels a manual operation locks, as they were before each one
-    // (operations nest: home all homes axis by axis).
-    std::vector<std::vector<bool>> panelsBeforeManual;
 };
 
 // The root of the running program: one object per owning module, built once by main (and
@@ -191,6 +174,13 @@ class ControlProgram {
     MachineConfig& config() { return configStore.config; }
     // What the setup dialog's pages work with.
     SetupServices setupServices();
+    // What the main window's logic, made beside the root (by main and by tests), works with.
+    MainWindowParts mainWindowParts();
+    // What the main window's widgets call besides that logic.
+    MainWindowBindings mainWindowBindings() {
+        return MainWindowBindings{
+            mainWindow, dialogs, shell, manualPanel, spindleCoolantSelectors, toolOperations};
+    }
     const std::filesystem::path& programFolder() const { return platform.programFolder; }
 
     RunEnvironment runEnvironment();
@@ -198,12 +188,6 @@ class ControlProgram {
   private:
     void connectEvents();
 };
-
-// What the caption and the status line show once the controller stopped answering.
-inline constexpr const char* kDemoModeStatus = "DEMO MODE";
-
-// The main window's caption: title, version, build number, twenty blanks and a status text.
-std::string mainWindowCaption(const AppIdentity& identity, std::string_view status);
 
 // The program's version as built.
 AppIdentity builtIdentity();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "core/main_window_controls.h"
 #include "core/number_format.h"
 #include "execution/current_program.h"
 #include "execution/run_time_display.h"
@@ -12,6 +13,7 @@
 #include "platform/supervised_wait.h"
 #include "setup/setup_dialog.h"
 #include "setup/setup_password.h"
+#include "shell/main_window_caption.h"
 
 namespace vantor {
 
@@ -69,7 +71,7 @@ void MainWindowLogic::setSpeedScroll(int index, double value) {
 }
 
 void MainWindowLogic::applyConfigToMainWindow() {
-    MachineConfig& c = p_.config();
+    MachineConfig& c = config();
     p_.configStore.rebuildAxisTables();
     if (!p_.shell.speedTable.empty()) {
         setSpeedScroll(0, c.jogSpeed);
@@ -111,8 +113,8 @@ void MainWindowLogic::onActivate() {
     feed.largeChange = 10;
     feed.smallChange = 2;
 
-    const std::string label = p_.config().auxOutputLabel.text();
-    const bool usable = !label.empty() && p_.config().auxOutputLabel.bytes[0] != '\0';
+    const std::string label = config().auxOutputLabel.text();
+    const bool usable = !label.empty() && config().auxOutputLabel.bytes[0] != '\0';
     p_.mainWindow[ctl::kSpindleCoolantCaptions[1]].caption = usable ? label : "Coolant";
 
     // Jog button glyphs, drawn by the window: A left, B right, C up, D down, G stop, E and F the
@@ -120,7 +122,7 @@ void MainWindowLogic::onActivate() {
     const char* glyphs[] = {"G", "C", "D", "A", "B", "C", "D", "C", "D"};
     for (int button = 0; button < 9; ++button)
         p_.mainWindow[ctl::kJogButtons[button]].caption = glyphs[button];
-    if (p_.config().rotaryAxis[3]) {
+    if (config().rotaryAxis[3]) {
         p_.mainWindow[ctl::kJogButtons[7]].caption = "E";
         p_.mainWindow[ctl::kJogButtons[8]].caption = "F";
     }
@@ -159,14 +161,14 @@ void MainWindowLogic::onKeyDown(const KeyPress& k) {
     switch (k.key) {
         case Key::F5:
             if (k.ctrl) {
-                setSpeedScroll(0, p_.config().jogPresetLow);
+                setSpeedScroll(0, config().jogPresetLow);
             } else {
                 moveBar(0, -2 * p_.mainWindow[ctl::kSpeedBars[0]].smallChange);
             }
             return;
         case Key::F6:
             if (k.ctrl) {
-                setSpeedScroll(0, p_.config().jogPresetHigh);
+                setSpeedScroll(0, config().jogPresetHigh);
             } else {
                 moveBar(0, 2 * p_.mainWindow[ctl::kSpeedBars[0]].smallChange);
             }
@@ -222,7 +224,7 @@ void MainWindowLogic::editProgram() {
     p_.log.logEvent("edit " + path);
     std::error_code error;
     if (!path.empty() && std::filesystem::is_regular_file(path, error)) {
-        const Outcome started = p_.executionSeams.editor.openFile(path);
+        const Outcome started = p_.editor.openFile(path);
         if (started.failed())
             p_.dialogs.showOperatorMessage(
                 "The editor could not be started:\r\n" + started.reason(), MessageLevel::Notice);
@@ -261,7 +263,7 @@ void MainWindowLogic::feedOverrideChanged(int value) {
 }
 
 void MainWindowLogic::onSpindleDoubleClick() {
-    openSpindleScroller(p_.mainWindow, p_.configStore, p_.log, p_.io, p_.platform.ui);
+    openSpindleScroller(p_.mainWindow, p_.configStore, p_.log, p_.io, p_.ui);
 }
 
 void MainWindowLogic::previewProgram() {
@@ -269,8 +271,8 @@ void MainWindowLogic::previewProgram() {
 }
 
 void MainWindowLogic::onPresetHintDoubleClick(int functionKey) {
-    if (functionKey == 5) setSpeedScroll(0, p_.config().jogPresetLow);
-    if (functionKey == 6) setSpeedScroll(0, p_.config().jogPresetHigh);
+    if (functionKey == 5) setSpeedScroll(0, config().jogPresetLow);
+    if (functionKey == 6) setSpeedScroll(0, config().jogPresetHigh);
 }
 
 void MainWindowLogic::onPresetHintMouseUp(int functionKey, bool shift, bool ctrl) {
@@ -279,31 +281,31 @@ void MainWindowLogic::onPresetHintMouseUp(int functionKey, bool shift, bool ctrl
         static_cast<float>(leadingNumber(p_.mainWindow[ctl::kSpeedValues[0]].caption));
     // Only the preset changes on disk: whatever else is being edited in memory is dropped.
     p_.configStore.loadConfig();
-    (functionKey == 5 ? p_.config().jogPresetLow : p_.config().jogPresetHigh) = jogSpeed;
+    (functionKey == 5 ? config().jogPresetLow : config().jogPresetHigh) = jogSpeed;
     p_.configStore.saveConfig();
 }
 
 void MainWindowLogic::tellLogFailureWhenQuiet() {
     ShellState& shell = p_.shell;
     if (shell.logFailureToShow.empty() || shell.logFailureShown) return;
-    if (p_.run.phase != RunPhase::Idle || p_.platform.ui.handlingPendingEvents()) return;
+    if (p_.run.phase != RunPhase::Idle || p_.ui.handlingPendingEvents()) return;
     shell.logFailureShown = true;
     const std::string reason = std::exchange(shell.logFailureToShow, {});
-    p_.platform.ui.systemMessageBox({.title = p_.identity.title,
-                                     .text = "The event log cannot be written: " + reason +
-                                             ".\r\nEntries are lost until this is mended.",
-                                     .icon = SystemIcon::Warning});
+    p_.ui.systemMessageBox({.title = p_.identity.title,
+                            .text = "The event log cannot be written: " + reason +
+                                    ".\r\nEntries are lost until this is mended.",
+                            .icon = SystemIcon::Warning});
 }
 
 void MainWindowLogic::onSetupButton() {
-    Clock& clock = p_.platform.clock;
-    AsyncInputState& input = p_.platform.input;
+    Clock& clock = p_.clock;
+    AsyncInputState& input = p_.input;
     (void)pollUntil(clock, 1.0, [&input] { return !input.leftButtonHeld(); });
     openSetupBehindPassword();
 }
 
 void MainWindowLogic::openSetupBehindPassword() {
-    if (!setupPasswordAccepted(p_.config(), p_.masterPassword, p_.platform.ui)) return;
+    if (!setupPasswordAccepted(config(), p_.masterPassword, p_.ui)) return;
     p_.log.logEvent("setup");
     setupwindow();
 }
@@ -311,11 +313,11 @@ void MainWindowLogic::openSetupBehindPassword() {
 void MainWindowLogic::setupwindow() {
     p_.dialogs.refocusMainWindow();
     p_.mainWindow.busyPointer = true;
-    SetupDialog dialog(p_.setupServices());
+    SetupDialog dialog(p_.setup);
     dialog.load(p_.mainWindow.scaleWidth(), p_.mainWindow.scaleHeight());
     dialog.activate();
     p_.mainWindow.busyPointer = false;
-    p_.platform.ui.showModalWindow(dialog);
+    p_.ui.showModalWindow(dialog);
     switch (dialog.outcome()) {
         case SetupOutcome::Applied:
             applyConfigToMainWindow();
@@ -340,7 +342,7 @@ void MainWindowLogic::positionTimerTick() {
         p_.motion.reportControllerError();
         return;
     }
-    const MachineConfig& c = p_.config();
+    const MachineConfig& c = config();
     const char* format = c.metricUnits ? "###0.000" : "###0.0000";
     for (int axis = 0; axis < 4; ++axis) {
         if (!axisPresent(c, axis)) continue;
@@ -381,7 +383,7 @@ void MainWindowLogic::firstCheckTick() {
     }
     if (p_.board.demoMode()) return;
     for (int axis = 0; axis < 4; ++axis) {
-        if (!axisPresent(p_.config(), axis)) continue;
+        if (!axisPresent(config(), axis)) continue;
         if ((p_.chips.readStatus(axis) & kPositionErrorBit) != 0) {
             p_.motion.reportControllerError();
             return;
@@ -406,8 +408,7 @@ void MainWindowLogic::commandLineTick() {
     }
     if (p_.shell.commandLine.exitRequested) {
         // Half a second with the window alive before the program ends.
-        (void)superviseUntil(p_.platform.clock, p_.platform.ui, {.limitSeconds = 0.5},
-                             [] { return false; });
+        (void)superviseUntil(p_.clock, p_.ui, {.limitSeconds = 0.5}, [] { return false; });
         p_.shell.closeRequested = true;
     }
 }

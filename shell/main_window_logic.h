@@ -2,7 +2,31 @@
 
 #include <string_view>
 
-#include "shell/control_program.h"
+#include "config/config_store.h"
+#include "core/app_identity.h"
+#include "core/event_log.h"
+#include "core/main_window_model.h"
+#include "core/operator_dialogs.h"
+#include "core/run_state.h"
+#include "execution/file_selection.h"
+#include "execution/preprocess_command.h"
+#include "execution/run_control.h"
+#include "motion/axis_motion.h"
+#include "motion/controller_board.h"
+#include "motion/machine_coordinates.h"
+#include "motion/machine_io.h"
+#include "motion/motion_chips.h"
+#include "platform/clock.h"
+#include "platform/input_state.h"
+#include "platform/master_password.h"
+#include "platform/operator_interface.h"
+#include "platform/system_editor.h"
+#include "setup/setup_dialog.h"
+#include "shell/manual_control_panel.h"
+#include "shell/shell_state.h"
+#include "shell/shutdown.h"
+#include "shell/spindle_coolant_selectors.h"
+#include "toolchanger/tool_operations.h"
 
 namespace vantor {
 
@@ -53,13 +77,53 @@ struct ResizeAction {
     double heightTwips = 0;
 };
 
+// What the main window's own behaviour reads, shows and calls: the window's model and state, the
+// machine for the position display and the first check, and the objects whose buttons and keys
+// the window carries.
+struct MainWindowParts {
+    const AppIdentity& identity;
+    ConfigStore& configStore;
+    const EventLog& log;
+    OperatorDialogs& dialogs;
+    RunState& run;
+    MainWindowModel& mainWindow;
+    ShellState& shell;
+    Clock& clock;
+    OperatorInterface& ui;
+    AsyncInputState& input;
+    const MasterPassword& masterPassword;
+    SystemEditor& editor;
+    ControllerBoard& board;
+    MotionChips& chips;
+    MachineCoordinates& coordinates;
+    MachineIo& io;
+    AxisMotion& motion;
+    FileSelection& fileSelection;
+    PreprocessCommand& preprocessCommand;
+    RunControl& runControl;
+    ManualControlPanel& manualPanel;
+    Shutdown& shutdown;
+    SetupServices setup;  // what each opening of the setup dialog works with
+};
+
+// The objects whose controls the main window's widgets call directly, besides its own logic:
+// what the window shows and the controls owned by the subsystems.
+struct MainWindowBindings {
+    MainWindowModel& mainWindow;
+    OperatorDialogs& dialogs;
+    ShellState& shell;
+    ManualControlPanel& manualPanel;
+    SpindleCoolantSelectors& spindleCoolantSelectors;
+    ToolOperations& toolOperations;
+};
+
 // The main window's own behaviour: caption, configuration shown in the window, position
 // display, first check, keyboard map, resizing, the small handlers. Buttons and keys owned by
 // other subsystems call their objects in the program directly; a subsystem that is not built
 // yet has no button or key here.
 class MainWindowLogic {
   public:
-    explicit MainWindowLogic(ControlProgram& program) : p_(program) {}
+    explicit MainWindowLogic(MainWindowParts parts) : p_(std::move(parts)) {}
 
     // Caption: title, version, build number, twenty blanks and the status text.
     void sta(std::string_view text);
@@ -132,8 +196,9 @@ class MainWindowLogic {
     void moveBar(int index, int delta);
     // The first failed write of the event log, shown once when nothing else is going on.
     void tellLogFailureWhenQuiet();
+    MachineConfig& config() { return p_.configStore.config; }
 
-    ControlProgram& p_;
+    MainWindowParts p_;
 };
 
 }  // namespace vantor

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/main_window_controls.h"
 #include "core/number_format.h"
-#include "shell/control_program.h"
 
 namespace vantor {
 
@@ -47,7 +47,7 @@ void ManualControlPanel::pressJogButton(int index, bool leftButton) {
     dropPendingRequests();
     if (index == 0) {
         p_.io.spindleOff(true);
-        pauseFor(p_.platform.clock, 0.1);
+        pauseFor(p_.clock, 0.1);
         p_.log.logEvent("jog stop button");
         return;
     }
@@ -57,7 +57,7 @@ void ManualControlPanel::pressJogButton(int index, bool leftButton) {
     const JogCall& call = kJogCalls[index];
     const bool continuousMode = p_.mainWindow[ctl::kJogModeOptions[0]].checked;
     p_.log.logEvent(std::string(continuousMode ? "cjog " : "sjog ") + call.name);
-    if (index < 5 || p_.motionEnvironment.axisPresent(call.axis)) {
+    if (index < 5 || config().axisScale[static_cast<std::size_t>(call.axis)] != 0) {
         if (continuousMode) {
             p_.manual.continuous_jog(call.axis, call.direction);
         } else {
@@ -128,7 +128,7 @@ void ManualControlPanel::speedBarChanged(int index, int position) {
     if (!changed || index == 3) return;
     // Only this value changes on disk: the file is read again first.
     p_.configStore.loadConfig();
-    MachineConfig& c = p_.config();
+    MachineConfig& c = config();
     const auto stored = static_cast<float>(leadingNumber(shown));
     if (index == 0) c.jogSpeed = stored;
     if (index == 1) c.cutSpeed[0] = c.cutSpeed[1] = c.cutSpeed[3] = stored;
@@ -165,7 +165,7 @@ void ManualControlPanel::speedValueDoubleClick(int index) {
     }
     if (label.caption == before) return;
     p_.configStore.loadConfig();
-    MachineConfig& c = p_.config();
+    MachineConfig& c = config();
     const auto stored = static_cast<float>(value);
     if (index == 0) c.jogSpeed = stored;
     if (index == 1) c.cutSpeed[0] = c.cutSpeed[1] = c.cutSpeed[3] = stored;
@@ -176,8 +176,8 @@ void ManualControlPanel::speedValueDoubleClick(int index) {
 void ManualControlPanel::homeZeroButton(bool zero, bool keyboard) {
     if (!p_.mainWindow[ctl::kJogPanel].enabled) return;
     if (p_.motion.ensureControllerEnabled() != EnableCheck::Enabled) return;
-    AsyncInputState& input = p_.platform.input;
-    const bool released = keyboard || pollUntil(p_.platform.clock, kHoldForAllSeconds,
+    AsyncInputState& input = p_.input;
+    const bool released = keyboard || pollUntil(p_.clock, kHoldForAllSeconds,
                                                 [&input] { return !input.leftButtonHeld(); });
     if (!released) {
         p_.dialogs.refocusMainWindow();
@@ -189,7 +189,7 @@ void ManualControlPanel::homeZeroButton(bool zero, bool keyboard) {
     const double scaleY = w.scaleHeight() / w.designScaleHeight();
     HomeZeroChooser chooser(zero ? "ZERO" : "HOME", scaleX, scaleY,
                             DialogPlacement{zero ? 0.86 : 0.81, 0.375});
-    p_.platform.ui.showModalWindow(chooser);
+    p_.ui.showModalWindow(chooser);
     p_.dialogs.refocusMainWindow();
     if (chooser.chosen()) startHomeZero(zero, chooser.target());
 }
@@ -240,7 +240,7 @@ void ManualControlPanel::gotoButton() {
         displayed[static_cast<std::size_t>(i)] = w[ctl::kPositionValues[i]].caption;
     auto dialog = std::make_unique<GotoDialog>(displayed, w.scaleWidth() / w.designScaleWidth(),
                                                w.scaleHeight() / w.designScaleHeight());
-    p_.platform.ui.showModalWindow(*dialog);
+    p_.ui.showModalWindow(*dialog);
     p_.dialogs.refocusMainWindow();
     if (!dialog->goRequested()) return;
     pendingGoto_ = std::move(dialog);

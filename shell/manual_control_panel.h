@@ -3,19 +3,44 @@
 #include <memory>
 #include <optional>
 
+#include "config/config_store.h"
+#include "core/event_log.h"
+#include "core/main_window_model.h"
+#include "core/operator_dialogs.h"
+#include "core/run_state.h"
+#include "motion/axis_motion.h"
+#include "motion/machine_io.h"
+#include "motion/manual_control.h"
+#include "platform/clock.h"
 #include "platform/input_state.h"
+#include "platform/operator_interface.h"
 #include "shell/manual_dialogs.h"
+#include "shell/shell_state.h"
 
 namespace vantor {
 
-class ControlProgram;
+// What the manual controls read, show and drive.
+struct ManualControlPanelParts {
+    ConfigStore& configStore;
+    const EventLog& log;
+    OperatorDialogs& dialogs;
+    MainWindowModel& mainWindow;
+    RunState& run;
+    ShellState& shell;
+    Clock& clock;
+    OperatorInterface& ui;
+    AsyncInputState& input;
+    MachineIo& io;
+    AxisMotion& motion;
+    ManualControl& manual;
+};
 
 // The main window's manual controls: the jog cross, its keys and the stop-on-release rules, the
 // speed and jog-step bars with their labels, Home and Zero with the axis chooser and their
 // deferred timer, Goto with its dialog and timer. The machine work is ManualControl's.
 class ManualControlPanel {
   public:
-    explicit ManualControlPanel(ControlProgram& program) : p_(program) {}
+    explicit ManualControlPanel(ManualControlPanelParts parts) : p_(parts) {}
 
     // Mouse-down on jog button 0..8; the keyboard counts as the left button.
     void pressJogButton(int index, bool leftButton);
@@ -52,7 +77,9 @@ class ManualControlPanel {
     void dropPendingRequests();
     bool machineBusy() const;
 
-    ControlProgram& p_;
+    MachineConfig& config() { return p_.configStore.config; }
+
+    ManualControlPanelParts p_;
     JogKey runningKey_ = JogKey::None;
     bool pendingZero_ = false;
     AxisChoice pendingTarget_ = AxisChoice::Cancel;

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
+#include "core/main_window_controls.h"
 #include "core/number_format.h"
 #include "platform/atomic_file.h"
-#include "shell/control_program.h"
 
 namespace vantor {
 
@@ -111,12 +111,12 @@ std::optional<RecoveryRecord> parseRecoveryFile(std::string_view text) {
 }
 
 std::string OriginRecovery::path() const {
-    return (p_.programFolder() / kFileName).string();
+    return (p_.programFolder / kFileName).string();
 }
 
 bool OriginRecovery::restoreOrigin() {
     read_.reset();
-    if (!p_.config().restoreOriginOnStart) return false;
+    if (!config().restoreOriginOnStart) return false;
     std::ifstream in(path(), std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::optional<RecoveryRecord> record = in.bad() ? std::nullopt : parseRecoveryFile(text);
@@ -128,7 +128,7 @@ bool OriginRecovery::restoreOrigin() {
     for (int axis = 0; axis < 4; ++axis) {
         const auto a = static_cast<std::size_t>(axis);
         const double counts =
-            (p_.chips.desiredPosition(axis) - record->positions[a]) * p_.config().axisScale[a];
+            (p_.chips.desiredPosition(axis) - record->positions[a]) * config().axisScale[a];
         if (std::fabs(counts) > kToleranceCounts) {
             p_.log.logEvent("origin recover out of range");
             inRange = false;
@@ -157,7 +157,7 @@ Outcome OriginRecovery::writeFile(std::string_view content) {
 }
 
 void OriginRecovery::saveAtExit() {
-    if (!armed_ || !p_.config().restoreOriginOnStart) return;
+    if (!armed_ || !config().restoreOriginOnStart) return;
     MotionChips& chips = p_.chips;
     chips.chipWaitLimited = true;  // a silent chip costs seconds here, not the exit
     // Emptied first: whatever happens from here on, no record of an earlier exit survives.
@@ -169,7 +169,7 @@ void OriginRecovery::saveAtExit() {
         p_.log.logEvent("restore not saved (not homed)");
     } else {
         RecoveryRecord r;
-        Clock& clock = p_.platform.clock;
+        Clock& clock = p_.clock;
         bool slow = false;
         for (int axis = 0; axis < 4 && !slow; ++axis) {
             const double start = clock.monotonicSeconds();

@@ -1,15 +1,23 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "config/config_store.h"
+#include "core/event_log.h"
+#include "core/main_window_model.h"
+#include "core/run_state.h"
+#include "motion/axis_motion.h"
+#include "motion/machine_coordinates.h"
+#include "motion/motion_chips.h"
+#include "platform/clock.h"
 #include "platform/outcome.h"
+#include "toolchanger/tool_table.h"
 
 namespace vantor {
-
-class ControlProgram;
 
 // What "recover.dat" carries from one run of the program to the next.
 struct RecoveryRecord {
@@ -32,6 +40,20 @@ std::string formatRecoveryFile(const RecoveryRecord& record, std::string_view pr
 // short, or has a line that is not a finite number, or a tool that cannot be in the chuck.
 std::optional<RecoveryRecord> parseRecoveryFile(std::string_view text);
 
+// What origin recovery reads and restores.
+struct OriginRecoveryParts {
+    const ConfigStore& configStore;
+    const EventLog& log;
+    Clock& clock;
+    MotionChips& chips;
+    AxisMotion& motion;
+    MachineCoordinates& coordinates;
+    ToolTable& tools;
+    const MainWindowModel& mainWindow;  // the chosen program, written into the file
+    const RunState& run;                // the last run's percentage
+    std::filesystem::path programFolder;
+};
+
 // Origin recovery: at exit, where the machine was, so that the next start can skip homing; at
 // start, that record taken back only when the controller still holds the same positions (its
 // chips keep their counters while the PC program restarts; a controller switched off or reset
@@ -44,7 +66,7 @@ class OriginRecovery {
     // A position read slower than this at exit means the controller cannot be trusted.
     static constexpr double kSlowReadSeconds = 1;
 
-    explicit OriginRecovery(ControlProgram& program) : p_(program) {}
+    explicit OriginRecovery(OriginRecoveryParts parts) : p_(std::move(parts)) {}
 
     // Start-up, before the controller is initialised: reads the file and checks it against the
     // chips' positions. True when the origin can be restored ("no origin recover" or "origin
@@ -64,8 +86,9 @@ class OriginRecovery {
   private:
     std::string path() const;
     Outcome writeFile(std::string_view content);
+    const MachineConfig& config() const { return p_.configStore.config; }
 
-    ControlProgram& p_;
+    OriginRecoveryParts p_;
     std::optional<RecoveryRecord> read_;
     bool armed_ = false;
 };

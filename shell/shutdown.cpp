@@ -1,8 +1,8 @@
 #include "shell/shutdown.h"
 
+#include "core/main_window_controls.h"
 #include "core/number_format.h"
 #include "platform/termination_signals.h"
-#include "shell/control_program.h"
 
 namespace vantor {
 
@@ -28,7 +28,7 @@ void Shutdown::logInterfaceExit() {
     p_.log.logEvent("interface exit");
     p_.log.reduceLog([this] {
         p_.mainWindow[ctl::kNotice].visible = true;
-        p_.platform.ui.repaintMainWindow();
+        p_.ui.repaintMainWindow();
     });
 }
 
@@ -36,7 +36,7 @@ bool Shutdown::closeMainWindow() {
     if (exiting_) return false;
     // Asked for from inside an operation's wait (the close mark or the window manager's close
     // during a move): the machine stops before anything else happens.
-    if (p_.platform.ui.handlingPendingEvents()) stopMachineNow();
+    if (p_.ui.handlingPendingEvents()) stopMachineNow();
     logInterfaceExit();
     exitProgram(ExitPath::WindowClosed);
     return false;
@@ -75,7 +75,7 @@ void Shutdown::exitOnConfigurationError(std::string_view what) {
     if (exiting_) return;
     stopMachineNow();
     p_.log.logErrorBlock(what);
-    p_.platform.ui.systemMessageBox(
+    p_.ui.systemMessageBox(
         {.title = p_.identity.title, .text = std::string(what), .icon = SystemIcon::Critical});
     exitProgram(ExitPath::ConfigurationError);
 }
@@ -85,17 +85,16 @@ void Shutdown::exitOnUnexpectedError(std::string_view what) {
     stopMachineNow();
     const std::string text = "Unexpected error: " + std::string(what);
     p_.log.logErrorBlock(text);
-    p_.platform.ui.systemMessageBox(
-        {.title = p_.identity.title,
-         .text = text + "\r\n\r\nThe machine was stopped. The program ends now.",
-         .icon = SystemIcon::Critical});
+    p_.ui.systemMessageBox({.title = p_.identity.title,
+                            .text = text + "\r\n\r\nThe machine was stopped. The program ends now.",
+                            .icon = SystemIcon::Critical});
     exitProgram(ExitPath::UnexpectedError);
 }
 
 bool Shutdown::toolReturnAllowed(ExitPath path) const {
     if (path != ExitPath::WindowClosed || stoppedAtOnce_) return false;
     const int tool = p_.tools.currentTool();
-    const MachineConfig& c = p_.config();
+    const MachineConfig& c = p_.configStore.config;
     if (tool <= 0 || tool >= static_cast<int>(kToolEntries) || !c.toolchangerPresent) return false;
     if (!c.tools[static_cast<std::size_t>(tool)].autoChange) return false;
     // The stands are known relative to the home references: without them the moves would go
@@ -134,7 +133,7 @@ void Shutdown::exitProgram(ExitPath path) {
         if (answer == MessageAnswer::Yes) {
             // The exit goes on either way; a failed return has asked which tool is held.
             (void)p_.toolChanger.changeTool(0, false);
-            pauseFor(p_.platform.clock, kToolReturnSettleSeconds);
+            pauseFor(p_.clock, kToolReturnSettleSeconds);
         }
     }
 
@@ -159,7 +158,7 @@ void Shutdown::exitProgram(ExitPath path) {
     // 6. The card is released. 7. The windows go with the process.
     p_.board.closePciBoard();
     p_.log.logEvent("exit");
-    p_.platform.programEnd.endProgram(statusOf(path));
+    p_.programEnd.endProgram(statusOf(path));
 }
 
 void runGuarded(Shutdown& shutdown, const std::function<void()>& action) {

@@ -3,11 +3,25 @@
 #include <functional>
 #include <string_view>
 
+#include "config/config_store.h"
+#include "core/app_identity.h"
+#include "core/event_log.h"
 #include "core/machine_events.h"
+#include "core/main_window_model.h"
+#include "core/operator_dialogs.h"
+#include "core/run_state.h"
+#include "motion/axis_motion.h"
+#include "motion/controller_board.h"
+#include "motion/machine_io.h"
+#include "platform/clock.h"
+#include "platform/operator_interface.h"
+#include "platform/program_end.h"
+#include "serial/serial_links.h"
+#include "shell/origin_recovery.h"
+#include "toolchanger/tool_change.h"
+#include "toolchanger/tool_table.h"
 
 namespace vantor {
-
-class ControlProgram;
 
 // Every way the program ends. Each has its own first line in the log; all of them end through
 // exitProgram, which leaves the machine safe.
@@ -21,6 +35,26 @@ enum class ExitPath {
     UnexpectedError,           // an exception that nothing else caught
 };
 
+// What the exit sequence stops, asks, writes and closes.
+struct ShutdownParts {
+    const ConfigStore& configStore;
+    const AppIdentity& identity;
+    const EventLog& log;
+    RunState& run;
+    MainWindowModel& mainWindow;
+    OperatorDialogs& dialogs;
+    OperatorInterface& ui;
+    Clock& clock;
+    ProgramEnd& programEnd;
+    ControllerBoard& board;
+    MachineIo& io;
+    AxisMotion& motion;
+    ToolTable& tools;
+    ToolChanger& toolChanger;
+    SerialLinks& serialLinks;
+    OriginRecovery& originRecovery;
+};
+
 // The exit sequence. The program ends here and nowhere else: every path stops the axes, engages
 // the brake, switches the control, tool and serial outputs off, writes the recovery file,
 // closes the serial ports and the card, logs "exit" and ends the process through the platform's
@@ -29,7 +63,7 @@ enum class ExitPath {
 // nothing of that operation runs on; the operation itself is never returned to.
 class Shutdown {
   public:
-    explicit Shutdown(ControlProgram& program) : p_(program) {}
+    explicit Shutdown(ShutdownParts parts) : p_(parts) {}
 
     // The main window's close (its unload): logs "ABORT" for a paused run, "interface exit",
     // reduces the log and runs exitProgram. Returns false only when the program goes on: the
@@ -65,7 +99,7 @@ class Shutdown {
     // that changes automatically, the controller powered and a toolchanger present.
     bool toolReturnAllowed(ExitPath path) const;
 
-    ControlProgram& p_;
+    ShutdownParts p_;
     bool exiting_ = false;
     bool stoppedAtOnce_ = false;
 };

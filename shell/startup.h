@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/control_program.h"
 #include "shell/main_window_logic.h"
 
 namespace vantor {

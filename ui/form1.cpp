@@ -108,8 +108,8 @@ QPixmap closeMarkPicture(QSize size) {
 
 }  // namespace
 
-Form1::Form1(ControlProgram& program, MainWindowLogic& logic)
-    : QWidget(nullptr), program_(program), logic_(logic), widgets_(this, program.mainWindow) {
+Form1::Form1(MainWindowBindings bindings, MainWindowLogic& logic)
+    : QWidget(nullptr), bindings_(bindings), logic_(logic), widgets_(this, bindings.mainWindow) {
     setObjectName("Form1");
     setAutoFillBackground(false);
     setMinimumSize(static_cast<int>(kMainMinimumWidth / kTwipsPerPixel),
@@ -119,7 +119,7 @@ Form1::Form1(ControlProgram& program, MainWindowLogic& logic)
     widgets_.build();
     if (QWidget* positions = widgets_.widget(std::string(ctl::kPositionsPanel)))
         positions->setFocusPolicy(Qt::StrongFocus);
-    for (const TimerState& t : program.mainWindow.timers) {
+    for (const TimerState& t : bindings_.mainWindow.timers) {
         auto* timer = new QTimer(this);
         timer->setObjectName(QString::fromStdString(t.name));
         const std::string name = t.name;
@@ -163,21 +163,21 @@ void Form1::connectControls() {
     for (int i = 0; i < 3; ++i) {
         if (auto* option = widgets_.as<QAbstractButton>(ctl::kSpindleOptions[i])) {
             connect(option, &QAbstractButton::pressed, this, [this, i] {
-                program_.spindleCoolantSelectors.spindleChosen(i);
+                bindings_.spindleCoolantSelectors.spindleChosen(i);
                 sync();
             });
             connect(option, &QAbstractButton::released, this, [this] {
-                program_.spindleCoolantSelectors.mouseReleased();
+                bindings_.spindleCoolantSelectors.mouseReleased();
                 sync();
             });
         }
         if (auto* option = widgets_.as<QAbstractButton>(ctl::kCoolantOptions[i])) {
             connect(option, &QAbstractButton::pressed, this, [this, i] {
-                program_.spindleCoolantSelectors.coolantChosen(i);
+                bindings_.spindleCoolantSelectors.coolantChosen(i);
                 sync();
             });
             connect(option, &QAbstractButton::released, this, [this] {
-                program_.spindleCoolantSelectors.mouseReleased();
+                bindings_.spindleCoolantSelectors.mouseReleased();
                 sync();
             });
         }
@@ -189,7 +189,7 @@ void Form1::connectControls() {
                 sync();
             });
             connect(option, &QAbstractButton::released, this, [this] {
-                program_.dialogs.refocusMainWindow();
+                bindings_.dialogs.refocusMainWindow();
                 sync();
             });
         }
@@ -197,7 +197,7 @@ void Form1::connectControls() {
     for (int i = 0; i < 4; ++i) {
         if (auto* bar = widgets_.as<QScrollBar>(ctl::kSpeedBars[i]))
             connect(bar, &QScrollBar::valueChanged, this, [this, i](int value) {
-                program_.manualPanel.speedBarChanged(i, value);
+                bindings_.manualPanel.speedBarChanged(i, value);
                 sync();
             });
         speedLabels_[static_cast<std::size_t>(2 * i)] = widgets_.widget(ctl::kSpeedCaptions[i]);
@@ -208,17 +208,17 @@ void Form1::connectControls() {
     for (int i = 0; i < 9; ++i) {
         if (auto* button = widgets_.as<QAbstractButton>(ctl::kJogButtons[i])) {
             connect(button, &QAbstractButton::pressed, this, [this, i] {
-                program_.manualPanel.pressJogButton(i, true);
+                bindings_.manualPanel.pressJogButton(i, true);
                 sync();
             });
             connect(button, &QAbstractButton::released, this,
-                    [this] { program_.manualPanel.releaseJog(); });
+                    [this] { bindings_.manualPanel.releaseJog(); });
         }
     }
     const std::pair<std::string_view, std::function<void()>> manualButtons[] = {
-        {ctl::kHomeButton, [this] { program_.manualPanel.homeZeroButton(false, false); }},
-        {ctl::kZeroButton, [this] { program_.manualPanel.homeZeroButton(true, false); }},
-        {ctl::kGotoButton, [this] { program_.manualPanel.gotoButton(); }}};
+        {ctl::kHomeButton, [this] { bindings_.manualPanel.homeZeroButton(false, false); }},
+        {ctl::kZeroButton, [this] { bindings_.manualPanel.homeZeroButton(true, false); }},
+        {ctl::kGotoButton, [this] { bindings_.manualPanel.gotoButton(); }}};
     for (const auto& [name, action] : manualButtons)
         if (auto* button = widgets_.as<QAbstractButton>(std::string(name)))
             connect(button, &QAbstractButton::pressed, this, [this, act = action] {
@@ -264,15 +264,15 @@ void Form1::connectControls() {
     if (auto* tool = widgets_.as<QAbstractButton>(std::string(ctl::kToolButton))) {
         tool->setFocusPolicy(Qt::StrongFocus);
         connect(tool, &QAbstractButton::pressed, this, [this] {
-            program_.toolOperations.onToolButton();
+            bindings_.toolOperations.onToolButton();
             sync();
         });
         toolButton_ = tool;
     }
     if (auto* chuck = widgets_.as<QAbstractButton>(std::string(ctl::kChuckButton)))
         connect(chuck, &QAbstractButton::clicked, this, [this] {
-            program_.toolOperations.chuckControl();
-            program_.dialogs.refocusMainWindow();
+            bindings_.toolOperations.chuckControl();
+            bindings_.dialogs.refocusMainWindow();
             sync();
         });
     presetHints_ = {widgets_.widget(ctl::kKeyHints[5]), widgets_.widget(ctl::kKeyHints[6])};
@@ -283,7 +283,7 @@ void Form1::connectControls() {
 }
 
 void Form1::sync() {
-    MainWindowModel& m = program_.mainWindow;
+    MainWindowModel& m = bindings_.mainWindow;
     widgets_.sync();
     const QString caption = QString::fromStdString(m.caption);
     if (windowTitle() != caption) setWindowTitle(caption);
@@ -298,7 +298,7 @@ void Form1::sync() {
         if (QWidget* positions = widgets_.widget(std::string(ctl::kPositionsPanel)))
             positions->setFocus();
     }
-    if (program_.shell.closeRequested && !closing_) {
+    if (bindings_.shell.closeRequested && !closing_) {
         closing_ = true;
         QTimer::singleShot(0, this, &QWidget::close);
     }
@@ -315,8 +315,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyRelease && watched == toolButton_ && toolButton_ != nullptr) {
         // A key released on the Tool button acts as a press of it, then the window has the keys.
-        program_.toolOperations.onToolButton();
-        program_.dialogs.refocusMainWindow();
+        bindings_.toolOperations.onToolButton();
+        bindings_.dialogs.refocusMainWindow();
         sync();
         return true;
     }
@@ -332,14 +332,14 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // Auto-repeat sends releases while the key is still down; only the real one counts.
         if (!key->isAutoRepeat())
-            program_.manualPanel.jogKeyUp(
+            bindings_.manualPanel.jogKeyUp(
                 QtInputState::jogKeyOf(key->key(), key->modifiers().testFlag(Qt::KeypadModifier)));
         return true;
     }
     if (type == QEvent::MouseButtonDblClick) {
         for (std::size_t i = 0; i < speedLabels_.size(); ++i)
             if (watched == speedLabels_[i] && watched != nullptr) {
-                program_.manualPanel.speedValueDoubleClick(static_cast<int>(i / 2));
+                bindings_.manualPanel.speedValueDoubleClick(static_cast<int>(i / 2));
                 sync();
                 return true;
             }
@@ -383,7 +383,7 @@ void Form1::resizeEvent(QResizeEvent* event) {
 void Form1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-        program_.manualPanel.releaseJog();
+        bindings_.manualPanel.releaseJog();
         // The console never disappears into the task bar: it comes back at its smallest size.
         const ResizeAction action = logic_.onResize(0, 0, true);
         QTimer::singleShot(0, this, [this, action] {
@@ -396,8 +396,8 @@ void Form1::changeEvent(QEvent* event) {
         if (isActiveWindow()) {
             logic_.onActivate();
         } else {
-            program_.mainWindow.lostFocus = true;
-            program_.manualPanel.releaseJog();  // no jog runs on without the operator's eye
+            bindings_.mainWindow.lostFocus = true;
+            bindings_.manualPanel.releaseJog();  // no jog runs on without the operator's eye
         }
         sync();
     }
@@ -407,10 +407,10 @@ void Form1::closeEvent(QCloseEvent* event) {
     // The window's unload: the exit sequence ends the program from here, whichever way the
     // close came (the close mark, Alt+X, "/exit", the window manager). It comes back only when
     // the program goes on.
-    program_.manualPanel.releaseJog();
+    bindings_.manualPanel.releaseJog();
     if (logic_.onClose()) return;
     closing_ = false;
-    program_.shell.closeRequested = false;
+    bindings_.shell.closeRequested = false;
     event->ignore();
 }
 

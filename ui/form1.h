@@ -16,7 +16,7 @@ namespace vantor::ui {
 class Form1 : public QWidget {
     Q_OBJECT
   public:
-    Form1(ControlProgram& program, MainWindowLogic& logic);
+    Form1(MainWindowBindings bindings, MainWindowLogic& logic);
     ~Form1() override;
 
     // Brings every control and timer in step with the model; closes the window when the logic
@@ -40,7 +40,7 @@ class Form1 : public QWidget {
     void connectControls();
     bool handleKey(QKeyEvent* event);
 
-    ControlProgram& program_;
+    MainWindowBindings bindings_;
     MainWindowLogic& logic_;
     ModelWidgets widgets_;
     std::map<std::string, QTimer*> timers_;

@@ -107,7 +107,7 @@ class PtyEndToEnd : public ::testing::Test {
                                                                     programEnd,
                                                                     folder.path(),
                                                                     {}});
-        window = std::make_unique<MainWindowLogic>(*program);
+        window = std::make_unique<MainWindowLogic>(program->mainWindowParts());
         runStartup(*program, *window);
         return *program;
     }

@@ -87,7 +87,7 @@ class SerialFixture : public ::testing::Test {
                                  if (comNumber == 2) return ioLine.connect();
                                  return nullptr;
                              }});
-        window = std::make_unique<MainWindowLogic>(*program);
+        window = std::make_unique<MainWindowLogic>(program->mainWindowParts());
         program->configStore.loadConfig();
         return *program;
     }

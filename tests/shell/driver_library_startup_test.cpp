@@ -37,7 +37,7 @@ TEST(DriverLibraryStartup, ProgramOnTheBuiltLibraryLeavesDemoMode) {
     ThrowingProgramEnd programEnd;
     ControlProgram program(PlatformServices{
         *driver.clock(), op, driver, instances, input, priority, programEnd, folder.path(), {}});
-    MainWindowLogic window(program);
+    MainWindowLogic window(program.mainWindowParts());
     ASSERT_EQ(runStartup(program, window), StartupOutcome::Running);
 
     EXPECT_FALSE(program.board.demoMode());

@@ -109,14 +109,14 @@ TEST_P(ExitPaths, LeaveTheMachineSafeAndSayHowTheProgramEnded) {
 }
 
 void pressAltX(Rig& r) {
-    MainWindowLogic window(r.p);
+    MainWindowLogic window(r.p.mainWindowParts());
     window.onKeyDown(KeyPress{Key::Letter, 'X', false, false, true});
     ASSERT_TRUE(r.p.shell.closeRequested);
     window.onClose();  // what the window's close does once the flag closed it
 }
 
 void clickCloseMark(Rig& r) {
-    MainWindowLogic window(r.p);
+    MainWindowLogic window(r.p.mainWindowParts());
     window.onCloseMark();
     ASSERT_TRUE(r.p.shell.closeRequested);
     window.onClose();
@@ -139,7 +139,7 @@ void damageTheConfigurationAndReadIt(Rig& r) {
     other.config = r.p.config();
     other.config.probeReleaseTimeout = std::nanf("");
     other.saveConfig();
-    MainWindowLogic window(r.p);
+    MainWindowLogic window(r.p.mainWindowParts());
     runGuarded(r.p.shutdown, [&] { window.onPresetHintMouseUp(5, true, true); });
 }
 

@@ -69,7 +69,7 @@ class ProgramFixture : public ::testing::Test {
         services.programWindows = &programWindows;
         if (!useRealPreprocessor) services.preprocessor = &preprocessor;
         program = std::make_unique<ControlProgram>(std::move(services));
-        window = std::make_unique<MainWindowLogic>(*program);
+        window = std::make_unique<MainWindowLogic>(program->mainWindowParts());
         return *program;
     }
 

@@ -104,7 +104,7 @@ class ToolchangerFixture : public ::testing::Test {
             return nullptr;
         };
         program = std::make_unique<ControlProgram>(std::move(services));
-        window = std::make_unique<MainWindowLogic>(*program);
+        window = std::make_unique<MainWindowLogic>(program->mainWindowParts());
         EXPECT_EQ(runStartup(*program, *window), StartupOutcome::Running);
         for (int tick = 0; tick < 11; ++tick)
             window->firstCheckTick();

@@ -29,7 +29,7 @@ class Form1Test : public test::ProgramFixture {
     ui::Form1& startedWindow() {
         ControlProgram& p = make();
         runStartup(p, *window);
-        form = std::make_unique<ui::Form1>(p, *window);
+        form = std::make_unique<ui::Form1>(p.mainWindowBindings(), *window);
         form->show();
         for (int tick = 0; tick < 11; ++tick)
             window->firstCheckTick();

@@ -33,7 +33,7 @@ class ManualWindowsTest : public test::ProgramFixture {
         writeConfig();
         ControlProgram& p = make();
         runStartup(p, *window);
-        form = std::make_unique<ui::Form1>(p, *window);
+        form = std::make_unique<ui::Form1>(p.mainWindowBindings(), *window);
         form->show();
         for (int tick = 0; tick < 11; ++tick)
             window->firstCheckTick();

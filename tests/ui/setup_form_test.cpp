@@ -186,7 +186,7 @@ TEST_F(SetupFormTest, TheMainWindowsSetupButtonOpensTheDialog) {
     runStartup(p, *window);
     for (int tick = 0; tick < 11; ++tick)
         window->firstCheckTick();  // the side bar is alive from the first check on
-    ui::Form1 main(p, *window);
+    ui::Form1 main(p.mainWindowBindings(), *window);
     main.show();
     // The side bar is live once the first check after the start has run.
     for (int tick = 0; tick < 11; ++tick)
