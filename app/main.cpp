@@ -6,18 +6,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/driver_abi.h"
-#include "platform/instance_lock.h"
-#include "platform/loaded_driver_library.h"
-#include "platform/process_priority.h"
-#include "platform/program_end.h"
-#include "platform/system_clock.h"
+#include "platform/executable_folder.h"
 #include "platform/termination_signals.h"
 #include "shell/startup.h"
-#include "ui/form1.h"
-#include "ui/qt_input_state.h"
-#include "ui/qt_operator_interface.h"
-#include "ui/qt_program_windows.h"
+#include "ui/desktop_program.h"
 
 namespace {
 
@@ -42,12 +34,6 @@ class Application final : public QApplication {
     vantor::Shutdown* shutdown_ = nullptr;
 };
 
-std::filesystem::path programFolder() {
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : executable.parent_path();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,30 +44,8 @@ int main(int argc, char** argv) {
     Application application(argc, argv);
     QApplication::setStyle("Fusion");
 
-    const std::filesystem::path folder = programFolder();
-    LoadedDriverLibrary driver(folder / kDriverLibraryFileName);
-    SystemClock systemClock;
-    Clock& clock = driver.clock() != nullptr ? *driver.clock() : systemClock;
-    LockFileInstanceRegistry instances;
-    LinuxProcessPriority priority;
-    ui::QtInputState input;
-    ui::QtOperatorInterface dialogs;
-    ProcessProgramEnd programEnd;
-    ui::QtProgramWindows programWindows;
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-
-    PlatformServices services{clock,    dialogs,    driver, instances, input,
-                              priority, programEnd, folder, arguments};
-    services.programWindows = &programWindows;
-    ControlProgram program(std::move(services));
-    MainWindowLogic logic(program.mainWindowParts());
-    ui::Form1 window(program.mainWindowBindings(), logic);
-    dialogs.attachMainWindow(
-        &window, [&window] { return window.scaleRatio(); }, [&window] { window.sync(); });
-    programWindows.attachMainWindow(&window, [&window] { return window.scaleRatio(); });
-    // Where the pointer is (over the Stop button, off the window) is asked of this window.
-    input.attachWindow(&window.widgets());
-    dialogs.keepClockServed(clock);
+    ui::DesktopProgram desktop(executableFolder(), std::vector<std::string>(argv + 1, argv + argc));
+    ControlProgram& program = desktop.program;
     application.guardWith(program.shutdown);
 
     std::unique_ptr<QSocketNotifier> signalNotifier;
@@ -95,9 +59,9 @@ int main(int argc, char** argv) {
     }
 
     StartupOutcome outcome = StartupOutcome::EndProgram;
-    runGuarded(program.shutdown, [&] { outcome = runStartup(program, logic); });
+    runGuarded(program.shutdown, [&] { outcome = runStartup(program, desktop.logic); });
     if (outcome == StartupOutcome::EndProgram) return 0;
-    window.sync();
-    window.showAtStart();
+    desktop.window.sync();
+    desktop.window.showAtStart();
     return QApplication::exec();
 }

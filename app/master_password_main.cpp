@@ -18,15 +18,10 @@
 #include <string_view>
 
 #include "platform/atomic_file.h"
+#include "platform/executable_folder.h"
 #include "platform/master_password.h"
 
 namespace {
-
-std::filesystem::path ownFolder() {
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : executable.parent_path();
-}
 
 // One line from the terminal without echo (or from standard input when it is no terminal).
 bool readSecret(const char* prompt, std::string& line) {
@@ -67,7 +62,7 @@ int fail(const std::string& text) {
 
 int main(int argc, char** argv) {
     bool remove = false;
-    std::filesystem::path folder = ownFolder();
+    std::filesystem::path folder = vantor::executableFolder();
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--remove") {

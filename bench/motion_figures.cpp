@@ -9,10 +9,10 @@
 #include <span>
 
 #include "config/machine_config.h"
-#include "run/motion_data.h"
-#include "run/op_file.h"
-#include "run/program_files.h"
-#include "run/ziridiv_config.h"
+#include "program_files/motion_data.h"
+#include "program_files/op_file.h"
+#include "program_files/program_files.h"
+#include "program_files/ziridiv_config.h"
 
 namespace vantor::bench {
 

@@ -15,23 +15,19 @@
 #include <fstream>
 #include <string>
 
+#include "bench/cam_programs.h"
 #include "preprocessor/line_reader.h"
 #include "preprocessor/preprocessor.h"
 
 namespace vantor {
 namespace {
 
-std::filesystem::path benchFolder() {
-    const auto folder = std::filesystem::temp_directory_path() / "vantor-preprocessor-bench";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+using bench::appendNumber;
+using bench::benchFolder;
 
-void appendNumber(std::string& out, double value) {
-    char buffer[32];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4).ptr;
-    out.append(buffer, end);
+// The surfacing raster (bench/cam_programs.h) in this benchmark's folder.
+std::filesystem::path surfacingProgram(long lines) {
+    return bench::surfacingProgram(benchFolder("vantor-preprocessor-bench"), lines);
 }
 
 // ziridiv.cfg of an inch machine: 10160 counts per inch on X and Y, 20320 on Z, 100 in/min cut,
@@ -79,39 +75,6 @@ void writeSettings(const std::filesystem::path& folder) {
     std::ofstream(folder / "ziridiv.cfg", std::ios::binary) << text;
 }
 
-// A raster over z = -0.05 + 0.02 sin(2x) cos(3y): passes of 1000 points 0.01 in apart along X.
-std::filesystem::path surfacingProgram(long lines) {
-    const auto path = benchFolder() / ("surface-" + std::to_string(lines) + ".nc");
-    if (std::filesystem::exists(path)) return path;
-    const auto partial = path.string() + ".part";
-    std::FILE* out = std::fopen(partial.c_str(), "wb");
-    std::string text = "G20 G90 G17 G64\nG0 X0 Y0 Z0.1\nM3 S12000\nG1 Z-0.05 F100\n";
-    const long passes = lines / 1000;
-    const double stepover = 10.0 / static_cast<double>(passes);
-    for (long pass = 0; pass < passes; ++pass) {
-        const double y = static_cast<double>(pass) * stepover;
-        for (int i = 0; i < 1000; ++i) {
-            const double x = pass % 2 == 0 ? i * 0.01 : 9.99 - i * 0.01;
-            text += "G1 X";
-            appendNumber(text, x);
-            text += " Y";
-            appendNumber(text, y);
-            text += " Z";
-            appendNumber(text, -0.05 + 0.02 * std::sin(2 * x) * std::cos(3 * y));
-            text += '\n';
-        }
-        if (text.size() > (1 << 20)) {
-            std::fwrite(text.data(), 1, text.size(), out);
-            text.clear();
-        }
-    }
-    text += "M5\nM30\n";
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
-    std::filesystem::rename(partial, path);
-    return path;
-}
-
 double peakResidentMegabytes() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -150,7 +113,7 @@ BENCHMARK(BM_ReadLinesWithGetline)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_Preprocess(benchmark::State& state) {
     const auto program = surfacingProgram(state.range(0));
-    const auto folder = benchFolder();
+    const auto folder = benchFolder("vantor-preprocessor-bench");
     writeSettings(folder);
     long lines = 0;
     double machineSeconds = 0;

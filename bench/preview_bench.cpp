@@ -19,63 +19,27 @@
 #include <memory>
 #include <string>
 
+#include "bench/cam_programs.h"
 #include "preview/preview_document.h"
 #include "preview/toolpath_view.h"
 
 namespace vantor::preview {
 namespace {
 
-std::filesystem::path benchFolder() {
-    const auto folder = std::filesystem::temp_directory_path() / "vantor-preview-bench";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+using bench::appendNumber;
+using bench::benchFolder;
 
-void appendNumber(std::string& out, double value) {
-    char buffer[32];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4).ptr;
-    out.append(buffer, end);
-}
-
-// The preprocessor benchmark's surfacing raster: passes of 1000 points 0.01 in apart.
+// The surfacing raster (bench/cam_programs.h) in this benchmark's folder.
 std::filesystem::path surfacingProgram(long lines) {
-    const auto path = benchFolder() / ("surface-" + std::to_string(lines) + ".nc");
-    if (std::filesystem::exists(path)) return path;
-    const auto partial = path.string() + ".part";
-    std::FILE* out = std::fopen(partial.c_str(), "wb");
-    std::string text = "G20 G90 G17 G64\nG0 X0 Y0 Z0.1\nM3 S12000\nG1 Z-0.05 F100\n";
-    const long passes = lines / 1000;
-    const double stepover = 10.0 / static_cast<double>(passes);
-    for (long pass = 0; pass < passes; ++pass) {
-        const double y = static_cast<double>(pass) * stepover;
-        for (int i = 0; i < 1000; ++i) {
-            const double x = pass % 2 == 0 ? i * 0.01 : 9.99 - i * 0.01;
-            text += "G1 X";
-            appendNumber(text, x);
-            text += " Y";
-            appendNumber(text, y);
-            text += " Z";
-            appendNumber(text, -0.05 + 0.02 * std::sin(2 * x) * std::cos(3 * y));
-            text += '\n';
-        }
-        if (text.size() > (1 << 20)) {
-            std::fwrite(text.data(), 1, text.size(), out);
-            text.clear();
-        }
-    }
-    text += "M5\nM30\n";
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
-    std::filesystem::rename(partial, path);
-    return path;
+    return bench::surfacingProgram(benchFolder("vantor-preview-bench"), lines);
 }
 
 // A finishing pass of rings written as short arcs, as CAM arc fitting writes them: 120 arcs of
 // 3 degrees a ring, rings 0.0006 in apart joined by a short step, with holes milled as helices
 // and rapids between the rings' quarters.
 std::filesystem::path arcProgram(long lines) {
-    const auto path = benchFolder() / ("arcs-" + std::to_string(lines) + ".nc");
+    const auto path =
+        benchFolder("vantor-preview-bench") / ("arcs-" + std::to_string(lines) + ".nc");
     if (std::filesystem::exists(path)) return path;
     const auto partial = path.string() + ".part";
     std::FILE* out = std::fopen(partial.c_str(), "wb");
@@ -122,7 +86,7 @@ std::filesystem::path arcProgram(long lines) {
 
 std::filesystem::path settingsFolder() {
     // No settings there: the generic inch machine (10000 counts per inch, 10 in/s^2).
-    const auto folder = benchFolder() / "machine";
+    const auto folder = benchFolder("vantor-preview-bench") / "machine";
     std::filesystem::create_directories(folder);
     return folder;
 }

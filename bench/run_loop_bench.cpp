@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "execution/stream_block.h"
-#include "run/motion_data.h"
-#include "run/plot_file.h"
+#include "program_files/motion_data.h"
+#include "program_files/plot_file.h"
 
 namespace vantor {
 namespace {

@@ -1,7 +1,8 @@
 // Ticks that came late against the card's interval timer while a program streams for a minute
 // on the simulated card in real time, with the main window up and repainting (run it on a
-// display, e.g. under xvfb-run). One iteration; the counters are the figures:
-//   build/bin/stream_timing_bench --benchmark_min_time=1x
+// display, e.g. under xvfb-run). The benchmark runs one iteration by itself; the counters are the
+// figures:
+//   xvfb-run -a build/bin/stream_timing_bench
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,15 +13,9 @@
 
 #include "config/config_store.h"
 #include "execution/current_program.h"
-#include "platform/instance_lock.h"
-#include "platform/loaded_driver_library.h"
-#include "platform/process_priority.h"
-#include "platform/program_end.h"
 #include "platform/system_clock.h"
 #include "shell/startup.h"
-#include "ui/form1.h"
-#include "ui/qt_input_state.h"
-#include "ui/qt_operator_interface.h"
+#include "ui/desktop_program.h"
 
 namespace vantor {
 namespace {
@@ -76,23 +71,10 @@ void BM_StreamTimingWhileRepainting(benchmark::State& state) {
     static char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
     const fs::path folder = prepareFolder();
-    LoadedDriverLibrary driver(folder / "libvantorpnp.so");
-    SystemClock systemClock;
-    Clock& clock = driver.clock() != nullptr ? *driver.clock() : systemClock;
-    LockFileInstanceRegistry instances;
-    LinuxProcessPriority priority;
-    ui::QtInputState input;
-    ui::QtOperatorInterface dialogs;
-    ProcessProgramEnd programEnd;
-    PlatformServices services{clock,    dialogs,    driver, instances, input,
-                              priority, programEnd, folder, {}};
-    ControlProgram program(std::move(services));
-    MainWindowLogic logic(program.mainWindowParts());
-    ui::Form1 window(program.mainWindowBindings(), logic);
-    dialogs.attachMainWindow(
-        &window, [&window] { return window.scaleRatio(); }, [&window] { window.sync(); });
-    dialogs.keepClockServed(clock);
-    input.attachWindow(&window.widgets());
+    ui::DesktopProgram desktop(folder, {});
+    ControlProgram& program = desktop.program;
+    MainWindowLogic& logic = desktop.logic;
+    ui::Form1& window = desktop.window;
     if (runStartup(program, logic) != StartupOutcome::Running) {
         state.SkipWithError("the program did not start");
         return;
@@ -114,7 +96,7 @@ void BM_StreamTimingWhileRepainting(benchmark::State& state) {
     state.counters["worst_late_ms"] = timing.worstLatenessSeconds * 1000;
     state.counters["paints"] = static_cast<double>(timing.paints);
     state.counters["worst_paint_ms"] = timing.worstPaintSeconds * 1000;
-    driver.closeZIZEROVI();
+    desktop.driver().closeZIZEROVI();
 }
 BENCHMARK(BM_StreamTimingWhileRepainting)->Iterations(1)->Unit(benchmark::kSecond);
 

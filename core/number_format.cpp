@@ -1,6 +1,8 @@
 #include "core/number_format.h"
 
+#include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +131,40 @@ std::string upperCase(std::string_view text) {
     for (char& c : out)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
+}
+
+namespace {
+
+// The shortest text that reads back as `value`; plain decimals for ordinary magnitudes.
+template <typename Real>
+std::string shortestRoundTrip(Real value) {
+    if (value == 0 || std::isnan(value)) return value == 0 ? "0" : "NaN";
+    if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+    const Real magnitude = std::fabs(value);
+    const auto format = (magnitude >= Real(1e-5) && magnitude < Real(1e15))
+                            ? std::chars_format::fixed
+                            : std::chars_format::scientific;
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format);
+    return std::string(buffer.data(), result.ptr);
+}
+
+}  // namespace
+
+std::string formatGeneralNumber(double value) {
+    return shortestRoundTrip(value);
+}
+std::string formatGeneralNumber(float value) {
+    return shortestRoundTrip(value);
+}
+
+std::string formatFourDecimals(double value) {
+    std::array<char, 400> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, 4);
+    std::string text(buffer.data(), result.ptr);
+    if (text == "-0.0000") text = "0.0000";
+    return text;
 }
 
 }  // namespace vantor

@@ -8,7 +8,7 @@
 #include "core/number_format.h"
 #include "execution/program_run.h"
 #include "execution/progress_bar.h"
-#include "run/event_file.h"
+#include "program_files/event_file.h"
 
 namespace vantor {
 

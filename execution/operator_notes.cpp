@@ -7,7 +7,7 @@
 
 #include "execution/current_program.h"
 #include "platform/atomic_file.h"
-#include "run/program_files.h"
+#include "program_files/program_files.h"
 
 namespace vantor {
 

@@ -5,8 +5,8 @@
 #include "execution/current_program.h"
 #include "execution/progress_bar.h"
 #include "execution/run_time_display.h"
-#include "run/program_files.h"
-#include "run/ziridiv_config.h"
+#include "program_files/program_files.h"
+#include "program_files/ziridiv_config.h"
 
 namespace vantor {
 

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <tuple>
 
-#include "run/program_files.h"
+#include "program_files/program_files.h"
 
 namespace vantor {
 

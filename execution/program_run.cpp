@@ -8,9 +8,9 @@
 #include "execution/current_program.h"
 #include "execution/progress_bar.h"
 #include "platform/supervised_wait.h"
-#include "run/event_file.h"
-#include "run/program_files.h"
-#include "run/run_time_estimate.h"
+#include "program_files/event_file.h"
+#include "program_files/program_files.h"
+#include "program_files/run_time_estimate.h"
 
 namespace vantor {
 

@@ -11,8 +11,8 @@
 #include "execution/run_environment.h"
 #include "execution/run_loop_machine.h"
 #include "execution/stream_block.h"
-#include "run/op_file.h"
-#include "run/plot_file.h"
+#include "program_files/op_file.h"
+#include "program_files/plot_file.h"
 
 namespace vantor {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "run/program_files.h"
+#include "program_files/program_files.h"
 
 namespace vantor {
 

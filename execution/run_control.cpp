@@ -9,7 +9,7 @@
 #include "execution/progress_bar.h"
 #include "execution/run_time_display.h"
 #include "execution/skip_dialog.h"
-#include "run/program_files.h"
+#include "program_files/program_files.h"
 
 namespace vantor {
 

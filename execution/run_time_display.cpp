@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "execution/program_dates.h"
-#include "run/op_file.h"
-#include "run/program_files.h"
-#include "run/run_time_estimate.h"
+#include "program_files/op_file.h"
+#include "program_files/program_files.h"
+#include "program_files/run_time_estimate.h"
 
 namespace vantor {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "run/motion_data.h"
+#include "program_files/motion_data.h"
 
 namespace vantor {
 

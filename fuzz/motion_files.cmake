@@ -1,3 +1,3 @@
 vantor_add_fuzz_target(motion_files
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/motion_files_fuzz.cpp
-    LIBS vantor_run)
+    LIBS vantor_program_files)

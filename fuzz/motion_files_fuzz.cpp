@@ -6,11 +6,11 @@
 #include <sstream>
 #include <string>
 
-#include "run/event_file.h"
-#include "run/motion_data.h"
-#include "run/op_file.h"
-#include "run/op_listing.h"
-#include "run/run_time_estimate.h"
+#include "program_files/event_file.h"
+#include "program_files/motion_data.h"
+#include "program_files/op_file.h"
+#include "program_files/op_listing.h"
+#include "program_files/run_time_estimate.h"
 
 using namespace vantor;
 

@@ -12,8 +12,8 @@
 #include "preprocessor/preprocess_errors.h"
 #include "preprocessor/program_survey.h"
 #include "preprocessor/program_writer.h"
-#include "run/motion_data.h"
-#include "run/op_file.h"
+#include "program_files/motion_data.h"
+#include "program_files/op_file.h"
 
 using namespace vantor;
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/main_window_controls.h"
 #include "platform/supervised_wait.h"
 
 namespace vantor {
@@ -24,12 +23,13 @@ void AxisMotion::moveAxisRelative(int axis, double acceleration, double velocity
 bool AxisMotion::operatorStopRequested() {
     AsyncInputState& in = env_.input;
     return in.escapeHeld() ||
-           (in.leftButtonHeld() && in.pointerInside(std::string(ctl::kStopButton)));
+           (in.leftButtonHeld() && in.pointerInside(env_.stopControls.stopButton));
 }
 
 bool AxisMotion::centreJogButtonHeld() {
     AsyncInputState& in = env_.input;
-    return in.escapeHeld() || (in.leftButtonHeld() && in.pointerInside(ctl::kJogButtons[0]));
+    return in.escapeHeld() ||
+           (in.leftButtonHeld() && in.pointerInside(env_.stopControls.centreJogButton));
 }
 
 bool AxisMotion::axisFaulted(int axis) {

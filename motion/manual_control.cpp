@@ -57,6 +57,28 @@ class RaisedPriority {
     AxisMotion& motion_;
 };
 
+// A jog under way, for as long as this lives: jogRunning() says so meanwhile, and at its end the
+// caption's status text goes and, with `restorePriority`, the motion priority comes back down.
+class JogUnderWay {
+  public:
+    JogUnderWay(bool& running, const MachineEvents& events, AxisMotion* restorePriority)
+        : running_(running), events_(events), restorePriority_(restorePriority) {
+        running_ = true;
+    }
+    ~JogUnderWay() {
+        running_ = false;
+        events_.showCaptionStatus("");
+        if (restorePriority_ != nullptr) restorePriority_->setMotionPriority(false);
+    }
+    JogUnderWay(const JogUnderWay&) = delete;
+    JogUnderWay& operator=(const JogUnderWay&) = delete;
+
+  private:
+    bool& running_;
+    const MachineEvents& events_;
+    AxisMotion* restorePriority_;
+};
+
 }  // namespace
 
 bool ManualControl::rotary(int axis) const {
@@ -165,15 +187,8 @@ void ManualControl::continuous_jog(int axis, int direction) {
     ManualOperation operation(env_.events);
     env_.run.stopRequested = false;
     jogEndRequested_ = false;
-    jogRunning_ = true;
-    struct Done {
-        ManualControl& m;
-        ~Done() {
-            m.jogRunning_ = false;
-            m.env_.events.showCaptionStatus("");
-            m.motion_.setMotionPriority(false);
-        }
-    } done{*this};
+    // The back-off off a switch raises the motion priority: it comes down however the jog ends.
+    JogUnderWay underWay(jogRunning_, env_.events, &motion_);
     if (env_.board.demoMode() || !env_.axisPresent(axis)) {
         waitForRelease();
         return;
@@ -217,14 +232,7 @@ void ManualControl::continuous_jog(int axis, int direction) {
 void ManualControl::step_jog(int axis, int direction, double step) {
     ManualOperation operation(env_.events);
     jogEndRequested_ = false;
-    jogRunning_ = true;
-    struct Done {
-        ManualControl& m;
-        ~Done() {
-            m.jogRunning_ = false;
-            m.env_.events.showCaptionStatus("");
-        }
-    } done{*this};
+    JogUnderWay underWay(jogRunning_, env_.events, nullptr);
     if (env_.board.demoMode() || !env_.axisPresent(axis)) {
         waitForRelease();
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "config/config_store.h"
 #include "core/event_log.h"
 #include "core/machine_events.h"
@@ -14,6 +16,13 @@
 #include "serial/serial_links.h"
 
 namespace vantor {
+
+// The main window's controls on which a held left button stops a move, as the shell names them:
+// motion asks only whether the pointer is on one, and knows no window.
+struct StopControls {
+    std::string stopButton;       // the program panel's Stop
+    std::string centreJogButton;  // the centre of the jog cross
+};
 
 // The objects below motion that the motion modules are handed: the card, the configuration,
 // the log and dialogs, the run flags, the serial devices (spindle and coolant commands go to
@@ -31,6 +40,7 @@ struct MotionEnvironment {
     ProcessPriority& priority;
     SerialLinks& serial;
     const MachineEvents& events;
+    StopControls stopControls;
 
     MachineConfig& config() const { return configStore.config; }
     bool axisPresent(int axis) const {

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/number_format.h"
 #include "preprocessor/preprocess_errors.h"
-#include "run/number_format.h"
 
 namespace vantor {
 

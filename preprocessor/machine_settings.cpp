@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/number_format.h"
 #include "platform/small_file.h"
 #include "preprocessor/preprocess_errors.h"
-#include "run/number_format.h"
-#include "run/text_fields.h"
-#include "run/ziridiv_format.h"
+#include "program_files/text_fields.h"
+#include "program_files/ziridiv_format.h"
 
 namespace vantor {
 

@@ -11,7 +11,7 @@
 #include "preprocessor/preprocess_errors.h"
 #include "preprocessor/program_survey.h"
 #include "preprocessor/staged_file.h"
-#include "run/program_files.h"
+#include "program_files/program_files.h"
 
 namespace vantor {
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "preprocessor/preprocess_errors.h"
-#include "run/motion_data.h"
+#include "program_files/motion_data.h"
 
 namespace vantor {
 

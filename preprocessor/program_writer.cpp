@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "preprocessor/preprocess_errors.h"
-#include "run/event_file.h"
-#include "run/motion_data.h"
-#include "run/run_time_estimate.h"
+#include "program_files/event_file.h"
+#include "program_files/motion_data.h"
+#include "program_files/run_time_estimate.h"
 
 namespace vantor {
 

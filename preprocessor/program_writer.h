@@ -12,7 +12,7 @@
 #include "preprocessor/path_builder.h"
 #include "preprocessor/tick_sampler.h"
 #include "preprocessor/velocity_planner.h"
-#include "run/op_file.h"
+#include "program_files/op_file.h"
 
 namespace vantor {
 

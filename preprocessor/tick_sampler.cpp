@@ -4,7 +4,7 @@
 
 #include "preprocessor/preprocess_errors.h"
 #include "preprocessor/speed_profile.h"
-#include "run/motion_data.h"
+#include "program_files/motion_data.h"
 
 namespace vantor {
 

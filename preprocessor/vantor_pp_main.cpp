@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "config/config_store.h"
+#include "platform/executable_folder.h"
 #include "platform/temporary_files.h"
 #include "preprocessor/preprocessor.h"
-#include "run/program_files.h"
-#include "run/ziridiv_config.h"
-#include "run/ziridiv_format.h"
+#include "program_files/program_files.h"
+#include "program_files/ziridiv_config.h"
+#include "program_files/ziridiv_format.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ constexpr const char* kUsage =
     "  to the folder of CONFIG.\n"
     "exit codes: 0 done, 1 error in the G-code, 2 ziridiv.cfg missing or malformed (with\n"
     "  --settings-from: CONFIG unusable), 3 file error, 4 bad arguments, 5 internal error\n";
-
-std::filesystem::path executableFolder() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : self.parent_path();
-}
 
 std::string clockText(double seconds) {
     const long total = std::lround(seconds);
@@ -112,7 +107,7 @@ int main(int argc, char** argv) {
     }
     const std::string& program = args[0];
     const std::filesystem::path folder =
-        args.size() == 2 ? std::filesystem::path(args[1]) : executableFolder();
+        args.size() == 2 ? std::filesystem::path(args[1]) : vantor::executableFolder();
     if (const auto base = vantor::programBaseName(program)) removeTemporariesOnSignal(*base);
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
     const vantor::PreprocessProgress progress = [terminal](int phase, int amount) {

@@ -7,18 +7,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/executable_folder.h"
 #include "preview/preview_document.h"
 #include "preview/preview_window.h"
-
-namespace {
-
-std::filesystem::path programFolder() {
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : executable.parent_path();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -33,7 +24,7 @@ int main(int argc, char** argv) {
     window.showReading(program);
     window.show();
     QApplication::processEvents();
-    PreviewDocument document = loadDocument(program, programFolder());
+    PreviewDocument document = loadDocument(program, vantor::executableFolder());
     window.showDocument(document);
     // The run time is planned beside the window, which stays free to turn and zoom; the result
     // comes back to it through the event loop.

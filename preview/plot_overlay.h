@@ -7,7 +7,7 @@
 
 #include "preprocessor/machine_settings.h"
 #include "preview/toolpath.h"
-#include "run/plot_file.h"
+#include "program_files/plot_file.h"
 
 namespace vantor::preview {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "run/program_files.h"
+#include "program_files/program_files.h"
 
 namespace vantor::preview {
 

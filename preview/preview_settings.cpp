@@ -6,7 +6,7 @@
 
 #include "config/config_record.h"
 #include "config/config_store.h"
-#include "run/ziridiv_config.h"
+#include "program_files/ziridiv_config.h"
 
 namespace vantor::preview {
 

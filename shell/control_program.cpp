@@ -1,5 +1,6 @@
 #include "shell/control_program.h"
 
+#include "core/main_window_controls.h"
 #include "platform/preprocessor_abi.h"
 #include "shell/build_info.h"
 
@@ -20,9 +21,19 @@ ControlProgram::ControlProgram(PlatformServices services)
       serialLinks(configStore,
                   SerialLinkEnvironment{platform.clock, dialogs, platform.openSerialPort, events}),
       board(platform.driver),
-      motionEnvironment{board,       configStore,       log,         dialogs,
-                        run,         platform.clock,    platform.ui, platform.input,
-                        coordinates, platform.priority, serialLinks, events},
+      motionEnvironment{board,
+                        configStore,
+                        log,
+                        dialogs,
+                        run,
+                        platform.clock,
+                        platform.ui,
+                        platform.input,
+                        coordinates,
+                        platform.priority,
+                        serialLinks,
+                        events,
+                        StopControls{std::string(ctl::kStopButton), ctl::kJogButtons[0]}},
       io(motionEnvironment),
       chips(motionEnvironment, io),
       motion(motionEnvironment, chips, io),

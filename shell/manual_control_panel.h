@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "platform/input_state.h"
 #include "platform/operator_interface.h"
-#include "shell/manual_dialogs.h"
+#include "shell/home_zero_goto_dialogs.h"
 #include "shell/shell_state.h"
 
 namespace vantor {

@@ -8,6 +8,7 @@
 #include "platform/small_file.h"
 #include "sim/file_error.h"
 #include "sim/stl_reader.h"
+#include "sim/text_fields.h"
 
 namespace vantor::sim {
 
@@ -28,21 +29,6 @@ struct Section {
     int line = 0;
     std::vector<Entry> entries;
 };
-
-std::string_view trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-std::string shown(std::string_view text) {
-    constexpr std::size_t kLongest = 40;
-    std::string out(text.substr(0, kLongest));
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20) c = '?';
-    return text.size() > kLongest ? out + "..." : out;
-}
 
 std::vector<Section> splitSections(std::string_view text, const std::string& file) {
     std::vector<Section> sections;

@@ -14,15 +14,10 @@
 #include <string>
 #include <system_error>
 
+#include "platform/executable_folder.h"
 #include "sim/control_channel.h"
 
 namespace {
-
-std::filesystem::path ownFolder() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : self.parent_path();
-}
 
 constexpr int kDone = 0;
 constexpr int kRefused = 1;
@@ -44,7 +39,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::filesystem::path folder = ownFolder();
+    std::filesystem::path folder = vantor::executableFolder();
     double timeout = 5.0;
     std::string command;
     for (int i = 1; i < argc; ++i) {

@@ -109,7 +109,14 @@ QPixmap closeMarkPicture(QSize size) {
 }  // namespace
 
 Form1::Form1(MainWindowBindings bindings, MainWindowLogic& logic)
-    : QWidget(nullptr), bindings_(bindings), logic_(logic), widgets_(this, bindings.mainWindow) {
+    : QWidget(nullptr),
+      bindings_(bindings),
+      logic_(logic),
+      widgets_(this, bindings.mainWindow),
+      timers_(this, bindings.mainWindow.timers, [this](const std::string& name) {
+          logic_.tick(name);
+          sync();
+      }) {
     setObjectName("Form1");
     setAutoFillBackground(false);
     setMinimumSize(static_cast<int>(kMainMinimumWidth / kTwipsPerPixel),
@@ -119,16 +126,6 @@ Form1::Form1(MainWindowBindings bindings, MainWindowLogic& logic)
     widgets_.build();
     if (QWidget* positions = widgets_.widget(std::string(ctl::kPositionsPanel)))
         positions->setFocusPolicy(Qt::StrongFocus);
-    for (const TimerState& t : bindings_.mainWindow.timers) {
-        auto* timer = new QTimer(this);
-        timer->setObjectName(QString::fromStdString(t.name));
-        const std::string name = t.name;
-        connect(timer, &QTimer::timeout, this, [this, name] {
-            logic_.tick(name);
-            sync();
-        });
-        timers_[t.name] = timer;
-    }
     connectControls();
     if (auto* closeMark = widgets_.as<QLabel>(std::string(ctl::kCloseMark)))
         closeMark->setPixmap(closeMarkPicture(closeMark->size()));
@@ -287,12 +284,7 @@ void Form1::sync() {
     widgets_.sync();
     const QString caption = QString::fromStdString(m.caption);
     if (windowTitle() != caption) setWindowTitle(caption);
-    for (const TimerState& t : m.timers) {
-        QTimer* timer = timers_[t.name];
-        if (timer->interval() != t.intervalMs) timer->setInterval(t.intervalMs);
-        if (t.enabled && !timer->isActive()) timer->start();
-        if (!t.enabled && timer->isActive()) timer->stop();
-    }
+    timers_.sync(m.timers);
     if (m.focusRequests != focusRequestsSeen_) {
         focusRequestsSeen_ = m.focusRequests;
         if (QWidget* positions = widgets_.widget(std::string(ctl::kPositionsPanel)))

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/main_window_logic.h"
+#include "ui/model_timers.h"
 #include "ui/model_widgets.h"
 
 namespace vantor::ui {
@@ -43,7 +44,7 @@ class Form1 : public QWidget {
     MainWindowBindings bindings_;
     MainWindowLogic& logic_;
     ModelWidgets widgets_;
-    std::map<std::string, QTimer*> timers_;
+    ModelTimers timers_;
     std::array<const QObject*, 2> presetHints_{};  // the F5 and F6 key hints
     const QObject* closeMark_ = nullptr;
     // The spindle caption and its On and Auto options: a double click opens the speed scroller.

@@ -14,21 +14,15 @@ ModelDialog::ModelDialog(ModelWindow& window, QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
                               Qt::WindowCloseButtonHint),
       window_(window),
-      widgets_(this, window.model()) {
+      widgets_(this, window.model()),
+      timers_(this, window.timers, [this](const std::string& name) {
+          window_.tick(name);
+          sync();
+      }) {
     setObjectName("ModelDialog");
     setModal(true);
     const WindowModel& m = window.model();
     widgets_.build();
-    for (const TimerState& t : window.timers) {
-        auto* timer = new QTimer(this);
-        timer->setObjectName(QString::fromStdString(t.name));
-        const std::string name = t.name;
-        connect(timer, &QTimer::timeout, this, [this, name] {
-            window_.tick(name);
-            sync();
-        });
-        timers_[t.name] = timer;
-    }
     // The logic may wait inside a handler (a countdown) while the window takes its events.
     refresh_.setInterval(50);
     connect(&refresh_, &QTimer::timeout, this, &ModelDialog::sync);
@@ -83,12 +77,7 @@ void ModelDialog::sync() {
     widgets_.sync();
     const QString caption = QString::fromStdString(window_.caption);
     if (windowTitle() != caption) setWindowTitle(caption);
-    for (const TimerState& t : window_.timers) {
-        QTimer* timer = timers_[t.name];
-        if (timer->interval() != t.intervalMs) timer->setInterval(t.intervalMs);
-        if (t.enabled && !timer->isActive()) timer->start();
-        if (!t.enabled && timer->isActive()) timer->stop();
-    }
+    timers_.sync(window_.timers);
     if (window_.focus != focusShown_) {
         focusShown_ = window_.focus;
         if (QWidget* w = widgets_.widget(window_.focus)) w->setFocus();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/model_window.h"
+#include "ui/model_timers.h"
 #include "ui/model_widgets.h"
 
 namespace vantor::ui {
@@ -34,7 +35,7 @@ class ModelDialog : public QDialog {
 
     ModelWindow& window_;
     ModelWidgets widgets_;
-    std::map<std::string, QTimer*> timers_;
+    ModelTimers timers_;
     QTimer refresh_;
     std::string focusShown_;
 };

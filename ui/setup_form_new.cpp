@@ -15,23 +15,17 @@ SetupFormNew::SetupFormNew(SetupDialog& dialog, QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
                               Qt::WindowCloseButtonHint),
       dialog_(dialog),
-      widgets_(this, dialog.window()) {
+      widgets_(this, dialog.window()),
+      timers_(this, dialog.window().timers, [this](const std::string& name) {
+          dialog_.tick(name);
+          sync();
+      }) {
     setObjectName("SetupFormNew");
     setModal(true);
     const SetupWindowModel& m = dialog.window();
     QSize size(static_cast<int>(std::lround(m.scaleWidth() / kTwipsPerPixel)),
                static_cast<int>(std::lround(m.scaleHeight() / kTwipsPerPixel)));
     widgets_.build();
-    for (const TimerState& t : m.timers) {
-        auto* timer = new QTimer(this);
-        timer->setObjectName(QString::fromStdString(t.name));
-        const std::string name = t.name;
-        connect(timer, &QTimer::timeout, this, [this, name] {
-            dialog_.tick(name);
-            sync();
-        });
-        timers_[t.name] = timer;
-    }
     connectControls();
     buildToolGrid();
     resize(size);
@@ -163,12 +157,7 @@ void SetupFormNew::sync() {
     syncToolGrid();
     const QString caption = QString::fromStdString(m.caption);
     if (windowTitle() != caption) setWindowTitle(caption);
-    for (const TimerState& t : m.timers) {
-        QTimer* timer = timers_[t.name];
-        if (timer->interval() != t.intervalMs) timer->setInterval(t.intervalMs);
-        if (t.enabled && !timer->isActive()) timer->start();
-        if (!t.enabled && timer->isActive()) timer->stop();
-    }
+    timers_.sync(m.timers);
     if (m.closed && isVisible()) done(QDialog::Accepted);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "setup/setup_dialog.h"
+#include "ui/model_timers.h"
 #include "ui/model_widgets.h"
 
 namespace vantor::ui {
@@ -36,7 +37,7 @@ class SetupFormNew : public QDialog {
 
     SetupDialog& dialog_;
     ModelWidgets widgets_;
-    std::map<std::string, QTimer*> timers_;
+    ModelTimers timers_;
     QTableWidget* toolGrid_ = nullptr;  // Gr1 on the tool page
     int toolGridRevision_ = -1;
 };

@@ -6,7 +6,7 @@
 #include "execution/current_program.h"
 #include "execution/program_dates.h"
 #include "execution/run_time_display.h"
-#include "run/op_file.h"
+#include "program_files/op_file.h"
 #include "tests/support/program_fixture.h"
 
 namespace vantor {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "run/plot_file.h"
-#include "run/program_files.h"
+#include "program_files/plot_file.h"
+#include "program_files/program_files.h"
 #include "tests/execution/run_fixture.h"
 
 namespace vantor {

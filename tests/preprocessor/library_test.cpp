@@ -14,7 +14,7 @@
 
 #include "config/config_record.h"
 #include "platform/preprocessor_abi.h"
-#include "run/ziridiv_config.h"
+#include "program_files/ziridiv_config.h"
 #include "tests/preprocessor/motion_checks.h"
 
 extern char** environ;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "run/program_files.h"
-#include "run/ziridiv_config.h"
+#include "program_files/program_files.h"
+#include "program_files/ziridiv_config.h"
 
 namespace vantor::test {
 

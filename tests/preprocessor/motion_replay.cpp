@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "run/event_file.h"
-#include "run/motion_data.h"
-#include "run/program_files.h"
+#include "program_files/event_file.h"
+#include "program_files/motion_data.h"
+#include "program_files/program_files.h"
 
 namespace vantor::test {
 

@@ -7,7 +7,7 @@
 
 #include "config/machine_config.h"
 #include "preprocessor/preprocessor.h"
-#include "run/op_file.h"
+#include "program_files/op_file.h"
 
 namespace vantor::test {
 

@@ -10,7 +10,7 @@
 
 #include "tests/support/file_size_limit.h"
 
-#include "run/ziridiv_config.h"
+#include "program_files/ziridiv_config.h"
 #include "tests/preprocessor/motion_checks.h"
 
 namespace vantor::test {

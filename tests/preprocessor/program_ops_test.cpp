@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "run/op_listing.h"
-#include "run/run_time_estimate.h"
+#include "program_files/op_listing.h"
+#include "program_files/run_time_estimate.h"
 #include "tests/preprocessor/motion_checks.h"
 
 namespace vantor::test {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "config/config_store.h"
-#include "run/ziridiv_config.h"
+#include "program_files/ziridiv_config.h"
 #include "testing/scripted_operator.h"
 #include "testing/virtual_clock.h"
 

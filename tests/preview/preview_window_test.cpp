@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "preview/preview_document.h"
-#include "run/plot_file.h"
+#include "program_files/plot_file.h"
 #include "tests/preview/preview_fixture.h"
 
 namespace vantor::preview {

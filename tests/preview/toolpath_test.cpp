@@ -8,7 +8,7 @@
 #include "preprocessor/preprocessor.h"
 #include "preview/preview_document.h"
 #include "preview/preview_settings.h"
-#include "run/ziridiv_config.h"
+#include "program_files/ziridiv_config.h"
 #include "tests/preview/preview_fixture.h"
 
 namespace vantor::preview {

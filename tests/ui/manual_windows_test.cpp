@@ -8,7 +8,7 @@
 #include "shell/startup.h"
 #include "tests/support/program_fixture.h"
 #include "ui/form1.h"
-#include "ui/manual_dialogs.h"
+#include "ui/hz_dialog_goto_form.h"
 
 namespace vantor {
 namespace {

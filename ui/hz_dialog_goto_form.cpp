@@ -1,4 +1,4 @@
-#include "ui/manual_dialogs.h"
+#include "ui/hz_dialog_goto_form.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>

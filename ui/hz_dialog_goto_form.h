@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "shell/manual_dialogs.h"
+#include "shell/home_zero_goto_dialogs.h"
 #include "ui/model_widgets.h"
 
 namespace vantor::ui {

@@ -1,10 +1,10 @@
-#include "run/run_time_estimate.h"
+#include "program_files/run_time_estimate.h"
 
 #include <sstream>
 
 #include <gtest/gtest.h>
 
-#include "run/op_file.h"
+#include "program_files/op_file.h"
 
 namespace vantor {
 namespace {

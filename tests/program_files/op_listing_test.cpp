@@ -1,4 +1,4 @@
-#include "run/op_listing.h"
+#include "program_files/op_listing.h"
 
 #include <sstream>
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/system_editor.h"
-#include "run/op_file.h"
+#include "program_files/op_file.h"
 
 namespace vantor {
 

@@ -1,11 +1,11 @@
-#include "run/op_listing.h"
+#include "program_files/op_listing.h"
 
 #include <fstream>
 #include <span>
 
+#include "core/number_format.h"
 #include "platform/atomic_file.h"
-#include "run/number_format.h"
-#include "run/program_files.h"
+#include "program_files/program_files.h"
 
 namespace vantor {
 

@@ -1,12 +1,12 @@
-#include "run/plot_file.h"
+#include "program_files/plot_file.h"
 
 #include <charconv>
 #include <fstream>
 #include <span>
 
+#include "core/number_format.h"
 #include "platform/atomic_file.h"
-#include "run/number_format.h"
-#include "run/program_files.h"
+#include "program_files/program_files.h"
 
 namespace vantor {
 

@@ -1,11 +1,11 @@
-#include "run/run_time_estimate.h"
+#include "program_files/run_time_estimate.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdlib>
 
-#include "run/motion_data.h"
-#include "run/op_file.h"
+#include "program_files/motion_data.h"
+#include "program_files/op_file.h"
 
 namespace vantor {
 

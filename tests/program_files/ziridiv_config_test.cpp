@@ -1,8 +1,8 @@
-#include "run/ziridiv_config.h"
+#include "program_files/ziridiv_config.h"
 
 #include <gtest/gtest.h>
 
-#include "run/ziridiv_format.h"
+#include "program_files/ziridiv_format.h"
 #include "tests/support/temp_folder.h"
 
 namespace vantor {

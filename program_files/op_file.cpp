@@ -1,6 +1,6 @@
-#include "run/op_file.h"
+#include "program_files/op_file.h"
 
-#include "run/little_endian.h"
+#include "program_files/little_endian.h"
 
 namespace vantor {
 

@@ -1,4 +1,4 @@
-#include "run/op_file.h"
+#include "program_files/op_file.h"
 
 #include <sstream>
 

@@ -1,4 +1,4 @@
-#include "run/motion_data.h"
+#include "program_files/motion_data.h"
 
 namespace vantor {
 

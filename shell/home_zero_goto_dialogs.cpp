@@ -1,4 +1,4 @@
-#include "shell/manual_dialogs.h"
+#include "shell/home_zero_goto_dialogs.h"
 
 #include <cctype>
 

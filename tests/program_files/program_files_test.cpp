@@ -1,4 +1,4 @@
-#include "run/program_files.h"
+#include "program_files/program_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/plot_file.h"
+#include "program_files/plot_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "run/event_file.h"
-#include "run/text_fields.h"
+#include "program_files/event_file.h"
+#include "program_files/text_fields.h"
 
 #include <charconv>
 #include <fstream>
 #include <iterator>
 
-#include "run/program_files.h"
+#include "program_files/program_files.h"
 
 namespace vantor {
 

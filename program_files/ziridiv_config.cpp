@@ -1,11 +1,11 @@
-#include "run/ziridiv_config.h"
+#include "program_files/ziridiv_config.h"
 
 #include <array>
 #include <span>
 
+#include "core/number_format.h"
 #include "platform/atomic_file.h"
-#include "run/number_format.h"
-#include "run/ziridiv_format.h"
+#include "program_files/ziridiv_format.h"
 
 namespace vantor {
 

@@ -1,4 +1,4 @@
-#include "run/event_file.h"
+#include "program_files/event_file.h"
 
 #include <gtest/gtest.h>
 
