@@ -232,8 +232,9 @@ void FileForm::showEvent(QShowEvent* event) {
     placeControls();
     if (!searchArmed_) {
         searchArmed_ = true;
-        // The search starts once the dialog is on the screen.
-        QTimer::singleShot(1, this, [this] {
+        // The search starts once the dialog is on the screen: when the event loop next looks
+        // at its timers.
+        QTimer::singleShot(0, this, [this] {
             dialog_.startSearch();
             found_->setCursor(Qt::BusyCursor);
             foundModel_->setSearching(true);

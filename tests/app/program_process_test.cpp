@@ -198,7 +198,8 @@ TEST_F(ProgramProcess, AfterAKillTheCardsNextStartFindsItsOutputsOff) {
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     const int exitStatus = waitEnded();
     ASSERT_TRUE(WIFSIGNALED(exitStatus));
-    const bool cardRecordedNothing = state() == latched;
+    // The card marked itself in use when it was opened: the next start sees that its host died.
+    EXPECT_NE(state(), latched);
 
     // The next start: the card opened and closed again by the driver library, as a program does.
     ::setenv("VANTORPNP_FOLDER", folder.path().c_str(), 1);
@@ -209,9 +210,6 @@ TEST_F(ProgramProcess, AfterAKillTheCardsNextStartFindsItsOutputsOff) {
         ASSERT_EQ(driver.closeZIZEROVI(), 0) << driver.geterrstr();
     }
     const std::string next = state();
-    if (cardRecordedNothing && valueOf(next, "outputs.control") == "46")
-        GTEST_SKIP() << "the simulated card has no watchdog in this tree: it keeps nothing of a "
-                        "killed program and comes back with the outputs it latched before";
     EXPECT_EQ(valueOf(next, "outputs.control"), "0") << next;
     EXPECT_EQ(valueOf(next, "outputs.tool"), "0") << next;
 }

@@ -70,13 +70,37 @@ TEST(MachinePresets, FieldsThePresetDoesNotNameKeepTheirValues) {
     EXPECT_EQ(config, before);
 }
 
-TEST(MachinePresets, ModelsSharingAPresetGiveIdenticalConfigurations) {
-    MachineConfig highPower, krPlus;
-    ASSERT_EQ(kMachineModels[4].caption, "High Power Servo Marlow");
-    ASSERT_EQ(kMachineModels[2].caption, "KR Plus / KRX");
-    fillMachinePreset(highPower, kMachineModels[4].preset, "/f");
-    fillMachinePreset(krPlus, kMachineModels[2].preset, "/f");
-    EXPECT_EQ(encodeConfigRecord(highPower), encodeConfigRecord(krPlus));
+// The first-time setup's models in their order, each with the machine its preset describes (the
+// scales tell the presets apart): "KR Plus / KRX" and "High Power Servo Marlow" are one machine.
+TEST(MachinePresets, EachModelGetsItsMachine) {
+    struct Case {
+        std::string_view caption;
+        std::array<float, 3> scale;
+    };
+    const Case cases[] = {
+        {"Halden Class", {-10160, 5080, -20320}},
+        {"KR Series", {-20320, -20320, -20320}},
+        {"KR Plus / KRX", {-12192, -7620, 20320}},
+        {"Servo RVT / KR Tabletop", {20320, 20320, -20320}},
+        {"High Power Servo Marlow", {-12192, -7620, 20320}},
+        {"Low Power Servo Marlow", {20320, 20320, 20320}},
+    };
+    ASSERT_EQ(std::size(cases), kMachineModels.size());
+    std::vector<ConfigRecordBytes> records;
+    for (std::size_t i = 0; i < kMachineModels.size(); ++i) {
+        SCOPED_TRACE(cases[i].caption);
+        EXPECT_EQ(kMachineModels[i].caption, cases[i].caption);
+        MachineConfig config;
+        ASSERT_TRUE(fillMachinePreset(config, kMachineModels[i].preset, "/f"));
+        EXPECT_EQ(
+            (std::array<float, 3>{config.axisScale[0], config.axisScale[1], config.axisScale[2]}),
+            cases[i].scale);
+        records.push_back(encodeConfigRecord(config));
+    }
+    // Only the two that share a machine give the same configuration.
+    for (std::size_t a = 0; a < records.size(); ++a)
+        for (std::size_t b = a + 1; b < records.size(); ++b)
+            EXPECT_EQ(records[a] == records[b], a == 2 && b == 4) << a << " " << b;
 }
 
 TEST(ServoGainPresets, FillTheFourMotorsGains) {

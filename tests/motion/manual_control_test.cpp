@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include "sim/virtual_machine.h"
 #include "tests/motion/motion_fixture.h"
@@ -47,6 +49,12 @@ TEST_F(ManualControlTest, ContinuousJogIntoTheSwitchBacksOffAndLearnsTheLimitIns
     writePlain();
     ControlProgram& p = started();
     input.leftButton = true;  // held all along: the switch, not the operator, ends the jog
+    // Where X stands when the back-off starts: as deep past the switch as the jog went.
+    std::optional<double> deepest;
+    p.events.captionStatus = [&, shown = p.events.captionStatus](std::string_view text) {
+        if (text == "BACKING OFF EOT") deepest = at(p, 0);
+        shown(text);
+    };
     p.manual.continuous_jog(0, -1);
     // The release point lies on the switch; the limit 500 counts inside it, and the axis there.
     const double limit = p.coordinates.travelLimitLow[0];
@@ -57,7 +65,10 @@ TEST_F(ManualControlTest, ContinuousJogIntoTheSwitchBacksOffAndLearnsTheLimitIns
     EXPECT_TRUE(logHas("cjog stopped "));
     EXPECT_TRUE(operatorMessages().empty());
     // The jog stopped hard on the switch: the back-off crept no further than the release point
-    // plus what an abrupt stop overshoots at jog speed.
+    // plus what an abrupt stop overshoots at jog speed (a smooth stop runs on a quarter inch).
+    ASSERT_TRUE(deepest);
+    EXPECT_LT(*deepest, kXSwitch + kBounce);
+    EXPECT_GT(*deepest, kXSwitch - 0.01);
     EXPECT_FALSE(p.coordinates.homedAxes[0]);
     EXPECT_EQ(p.shell.panelsBeforeManual.size(), 0u);
     EXPECT_TRUE(p.mainWindow[ctl::kJogPanel].enabled);

@@ -2,13 +2,12 @@
 // way the program loads it, and the vantor-pp command.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +133,33 @@ std::vector<std::string> temporariesIn(const std::filesystem::path& folder) {
     return names;
 }
 
+// Blocks, without spinning, until `count` temporaries stand in `folder`; false when the process
+// `pid` ended first (it never will write them). The process is not reaped.
+bool waitForTemporaries(const std::filesystem::path& folder, std::size_t count, pid_t pid) {
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+        return false;
+    bool written = false;
+    for (;;) {
+        if (temporariesIn(folder).size() >= count) {
+            written = true;
+            break;
+        }
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            break;
+        // A file created wakes this at once; otherwise the process is looked at again.
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 100) > 0) {
+            char events[4096];
+            [[maybe_unused]] const ssize_t got = ::read(watch, events, sizeof events);
+        }
+    }
+    ::close(watch);
+    return written;
+}
+
 TEST(VantorPp, ExitCodesAndMessages) {
     PreprocessBench bench(inchMachine());
     TempFolder scratch;
@@ -245,11 +271,8 @@ TEST(VantorPp, ASignalLeavesNoTemporaryFilesBehind) {
             startCommand({command, bench.programPath(), bench.folder.path()}, scratch);
         ASSERT_GT(pid, 0);
         // Wait until it writes (the files appear after the checking pass), then end it.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (temporariesIn(bench.folder.path()).size() < 3 &&
-               std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::yield();
-        ASSERT_EQ(temporariesIn(bench.folder.path()).size(), 3u) << "never started writing";
+        ASSERT_TRUE(waitForTemporaries(bench.folder.path(), 3, pid)) << "never started writing";
+        ASSERT_EQ(temporariesIn(bench.folder.path()).size(), 3u);
         ::kill(pid, signal);
         int status = 0;
         ::waitpid(pid, &status, 0);

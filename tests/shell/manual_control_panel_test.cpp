@@ -365,17 +365,21 @@ namespace {
 TEST_F(ManualControlPanelTest, SetupStoresAndUsesOffsetsAndReleasesTheLimits) {
     ControlProgram& p = started();
     // Unhomed: Store and Use stay disabled; the limits can be released.
-    op.operateModalWindow([](ModalWindow& w) {
+    int openings = 0;
+    op.operateModalWindow([&](ModalWindow& w) {
+        ++openings;
         auto& d = dynamic_cast<SetupDialog&>(w);
         EXPECT_FALSE(d.window()[setupctl::kOffsetStore].enabled);
         EXPECT_TRUE(d.window()[setupctl::kSoftLimitRelease].enabled);
         d.click(setupctl::kCancelButton);
     });
     window->setupwindow();
+    ASSERT_EQ(openings, 1) << "the setup dialog did not open";
     p.manual.homeAllAxes();
     ASSERT_TRUE(p.motion.moveAxisAndWait(0, 20, 3, -2.0));
     op.answerNumericEntry("2");
     op.operateModalWindow([&](ModalWindow& w) {
+        ++openings;
         auto& d = dynamic_cast<SetupDialog&>(w);
         ASSERT_TRUE(d.window()[setupctl::kOffsetStore].enabled);
         d.click(setupctl::kOffsetStore);
@@ -389,6 +393,10 @@ TEST_F(ManualControlPanelTest, SetupStoresAndUsesOffsetsAndReleasesTheLimits) {
         d.click(setupctl::kCancelButton);
     });
     window->setupwindow();
+    ASSERT_EQ(openings, 2) << "the setup dialog did not open again";
+    // What the dialog's buttons did stays with the machine after Cancel.
+    EXPECT_NEAR(p.coordinates.workOrigin[0], -2.0, 1e-4);
+    EXPECT_FALSE(p.coordinates.homedAxes[0]);
 }
 
 }  // namespace

@@ -107,23 +107,48 @@ TEST_F(Form1Test, PresetHintsAndCloseMarkReachTheLogic) {
     EXPECT_TRUE(program->shell.closeRequested);
 }
 
+// At each size the grab shows the whole window: every panel inside it, none over another, each
+// the share of the window its design gives it, and the positions display the work positions.
 TEST_F(Form1Test, GrabAtDesignSizeLargeAndSmallest) {
     writeConfig();
     ui::Form1& w = startedWindow();
     program->coordinates.workOrigin = {-1.25, -2.5, -3.75, 0};
     window->positionTimerTick();
-    w.resize(static_cast<int>(kMainDesignWidth / kTwipsPerPixel),
-             static_cast<int>(kMainDesignHeight / kTwipsPerPixel));
-    w.sync();
-    grab("form1-design.png");
-    w.resize(1600, 1000);
-    w.sync();
-    EXPECT_GT(child(w, ctl::kProgramPanel).width(), 400);
-    grab("form1-large.png");
-    w.resize(static_cast<int>(kMainMinimumWidth / kTwipsPerPixel),
-             static_cast<int>(kMainMinimumHeight / kTwipsPerPixel));
-    w.sync();
-    grab("form1-minimum.png");
+    const std::string_view panels[] = {
+        ctl::kProgramPanel, ctl::kPositionsPanel,   ctl::kSpeedsPanel, ctl::kSpindleCoolantPanel,
+        ctl::kJogPanel,     ctl::kJogSettingsPanel, ctl::kSideBar};
+    struct Size {
+        const char* file;
+        QSize inside;
+    };
+    const Size sizes[] = {
+        {"form1-design.png", QSize(static_cast<int>(kMainDesignWidth / kTwipsPerPixel),
+                                   static_cast<int>(kMainDesignHeight / kTwipsPerPixel))},
+        {"form1-large.png", QSize(1600, 1000)},
+        {"form1-minimum.png", QSize(static_cast<int>(kMainMinimumWidth / kTwipsPerPixel),
+                                    static_cast<int>(kMainMinimumHeight / kTwipsPerPixel))},
+    };
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(size.file);
+        w.resize(size.inside);
+        w.sync();
+        for (std::size_t i = 0; i < std::size(panels); ++i) {
+            const QRect at = child(w, panels[i]).geometry();
+            EXPECT_TRUE(w.rect().contains(at)) << panels[i];
+            for (std::size_t j = i + 1; j < std::size(panels); ++j)
+                EXPECT_FALSE(at.intersects(child(w, panels[j]).geometry()))
+                    << panels[i] << " over " << panels[j];
+        }
+        // The jog panel keeps its design share of the window's width (3780 of 9135 twips).
+        EXPECT_NEAR(child(w, ctl::kJogPanel).width(), size.inside.width() * 3780 / 9135, 2);
+        // The machine stands where it started (0, 0, 0); the swapped X and Y show the origin's
+        // Y and minus its X.
+        const char* const positions[] = {"2.5000", "-1.2500", "3.7500"};
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(child<QLabel>(w, ctl::kPositionValues[axis]).text().toStdString(),
+                      positions[axis]);
+        grab(size.file);
+    }
 }
 
 }  // namespace

@@ -22,6 +22,16 @@ namespace {
 using test::readText;
 using test::writeText;
 
+// Lets the windows take their events, pass after pass, until `done` holds: the search's slices
+// run from a timer of no interval, so each pass may run one. No wall-clock time is waited for;
+// the number of passes is only a bound.
+template <typename Done>
+bool handleEventsUntil(Done done, int passes = 100000) {
+    for (int pass = 0; pass < passes && !done(); ++pass)
+        QCoreApplication::processEvents();
+    return done();
+}
+
 void grab(QWidget& w, const QString& name) {
     QDir().mkpath(VANTOR_SCREENSHOT_DIR);
     ASSERT_TRUE(w.grab().save(QString(VANTOR_SCREENSHOT_DIR) + "/" + name));
@@ -68,19 +78,18 @@ TEST_F(FileFormTest, SearchRunsWhileTheDialogTakesEventsAndStopsWhenItCloses) {
     form.show();
     EXPECT_EQ(form.width(), static_cast<int>(std::lround(7560 * 1.3 / 15)));
     EXPECT_EQ(form.findChild<QListWidget*>("File1")->count(), 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.searchRunning(); }, 2000));
+    ASSERT_TRUE(handleEventsUntil([&] { return form.searchRunning(); }));
     QTest::mouseClick(form.findChild<QAbstractButton*>("Check1"), Qt::LeftButton);
     EXPECT_TRUE(logic->findOn());
     // Let some slices run and the found list catch up, then look at it mid-search.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return form.findChild<QTreeView*>("LISTTEXT")->model()->rowCount() > 0; }, 5000));
+    ASSERT_TRUE(handleEventsUntil(
+        [&] { return form.findChild<QTreeView*>("LISTTEXT")->model()->rowCount() > 0; }));
     EXPECT_TRUE(logic->searching());
     grab(form, "fileform-searching.png");
     form.reject();
     EXPECT_FALSE(logic->searching());
     const long walked = logic->entriesSearched();
-    QTest::qWait(50);
-    EXPECT_EQ(logic->entriesSearched(), walked);
+    EXPECT_FALSE(handleEventsUntil([&] { return logic->entriesSearched() != walked; }, 100));
     EXPECT_LT(logic->found().size(), 1200u);
 }
 
@@ -89,8 +98,7 @@ TEST_F(FileFormTest, ChoosingAFoundProgramAndPressingOk) {
     ui::FileForm form(*logic, QSizeF(1, 1), nullptr);
     form.show();
     QTest::mouseClick(form.findChild<QAbstractButton*>("Check1"), Qt::LeftButton);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return logic->searchEnded() && !form.searchRunning(); }, 20000));
+    ASSERT_TRUE(handleEventsUntil([&] { return logic->searchEnded() && !form.searchRunning(); }));
     auto* found = form.findChild<QTreeView*>("LISTTEXT");
     ASSERT_EQ(found->model()->rowCount(), 1200);
     EXPECT_TRUE(found->model()->headerData(0, Qt::Horizontal).toString().contains("(1200)"));
@@ -135,7 +143,7 @@ TEST(NotesDialog, RowsAreSizedAsTheTemplateSaysAndSavingKeepsWhatWasTyped) {
     EXPECT_EQ(notes.height() - grid->height(), std::lround(820 / 15.0));
     // Typing into the Tools cell; the box over the cell is still open when SAVE is pressed.
     grid->setCurrentCell(1, 1);
-    QTest::qWait(10);
+    QCoreApplication::processEvents();
     auto* editor = grid->findChild<QPlainTextEdit*>("Text1");
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->geometry().left(), grid->visualRect(grid->model()->index(1, 1)).left() + 1);
