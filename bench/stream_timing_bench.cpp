@@ -85,7 +85,7 @@ void BM_StreamTimingWhileRepainting(benchmark::State& state) {
         logic.firstCheckTick();
     QCursor::setPos(window.mapToGlobal(window.rect().center()));
     QCoreApplication::processEvents();
-    setCurrentProgram(program.mainWindow, (folder / "minute.nc").string());
+    setCurrentProgram(program.run, program.mainWindow, (folder / "minute.nc").string());
     logic.preprocess();
     for (auto _ : state) {
         logic.startButton();

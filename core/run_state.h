@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace vantor {
 
 // Where a part program stands. The Start button's caption and the stop rule of the operator
@@ -9,6 +11,10 @@ enum class RunPhase { Idle, Running, Paused };
 // Flags of a program run and of a tool change, shared by the run loop, the run buttons, moves,
 // homing, scans and the operator message box (which stops a run or a tool change it interrupts).
 struct RunState {
+    // The chosen part program: its full path (empty: none) and its name as the main window's
+    // title label shows it (execution/current_program.h); nothing reads them back from the label.
+    std::string programPath;
+    std::string programName;
     RunPhase phase = RunPhase::Idle;
     bool stopRequested = false;
     bool resetRequested = false;

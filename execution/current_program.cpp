@@ -6,22 +6,27 @@
 
 namespace vantor {
 
-std::string currentProgramPath(const MainWindowModel& window) {
-    return window[ctl::kProgramTitle].tag;
+const std::string& currentProgramPath(const RunState& run) {
+    return run.programPath;
 }
 
-std::string currentProgramName(const MainWindowModel& window) {
-    return window[ctl::kProgramTitle].caption;
+const std::string& currentProgramName(const RunState& run) {
+    return run.programName;
 }
 
-void setCurrentProgram(MainWindowModel& window, const std::string& path) {
+void setCurrentProgram(RunState& run, MainWindowModel& window, const std::string& path) {
+    setCurrentProgram(run, window, path, std::filesystem::path(path).filename().string());
+}
+
+void setCurrentProgram(RunState& run, MainWindowModel& window, const std::string& path,
+                       const std::string& name) {
+    // Another program: the progress shown was the old program's.
+    if (name != run.programName) clearProgressDisplay(window);
+    run.programPath = path;
+    run.programName = name;
     ControlState& title = window[ctl::kProgramTitle];
-    title.tag = path;
+    title.caption = name;
     title.toolTip = path;
-    const std::string caption = std::filesystem::path(path).filename().string();
-    // Another program's title: the progress shown was the old program's.
-    if (caption != title.caption) clearProgressDisplay(window);
-    title.caption = caption;
 }
 
 }  // namespace vantor

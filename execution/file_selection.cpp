@@ -14,12 +14,12 @@ bool FileSelection::chooseProgram() {
     // However the window went, the search ends with it.
     dialog.close();
     if (!dialog.chosen()) return false;
-    setCurrentProgram(env_.window, *dialog.chosen());
+    setCurrentProgram(env_.run, env_.window, *dialog.chosen());
     return true;
 }
 
 void FileSelection::previewProgram() {
-    const std::string path = currentProgramPath(env_.window);
+    const std::string path = currentProgramPath(env_.run);
     std::error_code error;
     if (!path.empty() && std::filesystem::is_regular_file(path, error)) {
         env_.log.logEvent("preview");

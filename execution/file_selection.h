@@ -6,6 +6,7 @@
 #include "core/event_log.h"
 #include "core/main_window_model.h"
 #include "core/operator_dialogs.h"
+#include "core/run_state.h"
 #include "execution/program_windows.h"
 #include "execution/toolpath_viewer.h"
 #include "platform/clock.h"
@@ -17,6 +18,7 @@ namespace vantor {
 // What choosing and previewing programs needs.
 struct FileSelectionEnvironment {
     MainWindowModel& window;
+    RunState& run;  // the chosen program
     ConfigStore& configStore;
     EventLog& log;
     OperatorDialogs& dialogs;

@@ -114,7 +114,7 @@ bool NotesSession::save() {
 }
 
 void OperatorNotes::openNotes() {
-    const std::string path = currentProgramPath(window_);
+    const std::string path = currentProgramPath(run_);
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) return;
     const std::optional<std::string> base = programBaseName(path);
@@ -147,7 +147,7 @@ void OperatorNotes::openNotes() {
         }
         records = parseNotes(*text);
     }
-    NotesSession session(notesFile, currentProgramName(window_), std::move(records), dialogs_);
+    NotesSession session(notesFile, currentProgramName(run_), std::move(records), dialogs_);
     windows_->showNotes(session);
     log_.logEvent("notes done");
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/event_log.h"
-#include "core/main_window_model.h"
 #include "core/operator_dialogs.h"
+#include "core/run_state.h"
 #include "execution/program_windows.h"
 
 namespace vantor {
@@ -72,9 +72,9 @@ class NotesSession {
 // started from the template "default.opn" in the program folder.
 class OperatorNotes {
   public:
-    OperatorNotes(MainWindowModel& window, const EventLog& log, OperatorDialogs& dialogs,
+    OperatorNotes(const RunState& run, const EventLog& log, OperatorDialogs& dialogs,
                   ProgramWindows* windows, std::filesystem::path programFolder)
-        : window_(window),
+        : run_(run),
           log_(log),
           dialogs_(dialogs),
           windows_(windows),
@@ -85,7 +85,7 @@ class OperatorNotes {
     void openNotes();
 
   private:
-    MainWindowModel& window_;
+    const RunState& run_;
     const EventLog& log_;
     OperatorDialogs& dialogs_;
     ProgramWindows* windows_;

@@ -18,7 +18,7 @@ PreprocessResult PreprocessCommand::preprocess() {
         env_.dialogs.refocusMainWindow();
         return PreprocessResult::Ignored;
     }
-    const std::string programPath = currentProgramPath(env_.window);
+    const std::string programPath = currentProgramPath(env_.run);
     std::error_code error;
     PreprocessResult result = PreprocessResult::Ignored;
     if (!programPath.empty() && std::filesystem::is_regular_file(programPath, error))

@@ -58,7 +58,6 @@ void ProgramRun::waitForInterruptReleased() {
 
 void ProgramRun::setIdleButtons() {
     env_.run.phase = RunPhase::Idle;
-    env_.window[ctl::kStartButton].tag = "START";
     env_.window[ctl::kStartButton].caption = "&Start";
     env_.window[ctl::kStopButton].caption = "Stop";
     env_.window[ctl::kStatusLine2].caption.clear();
@@ -67,7 +66,6 @@ void ProgramRun::setIdleButtons() {
 
 void ProgramRun::setRunningButtons() {
     env_.run.phase = RunPhase::Running;
-    env_.window[ctl::kStartButton].tag = "PAUSE";
     env_.window[ctl::kStartButton].caption = "Start";
     env_.window[ctl::kStopButton].caption = "Stop";
     env_.run.statusFlashing = false;
@@ -75,7 +73,6 @@ void ProgramRun::setRunningButtons() {
 
 void ProgramRun::setPausedButtons() {
     env_.run.phase = RunPhase::Paused;
-    env_.window[ctl::kStartButton].tag = "RESUME";
     env_.window[ctl::kStartButton].caption = "Resu&me";
     env_.window[ctl::kStopButton].caption = "Reset";
     ControlState& status = env_.window[ctl::kStatusLine2];
@@ -134,8 +131,8 @@ void ProgramRun::runProgram() {
     run.stopRequested = false;
     run.pauseRequested = false;
 
-    programPath_ = currentProgramPath(env_.window);
-    programName_ = currentProgramName(env_.window);
+    programPath_ = currentProgramPath(env_.run);
+    programName_ = currentProgramName(env_.run);
     if (!readHeaderAndOpen(programPath_)) return;
     trace_ = c.plotsEnabled ? std::make_unique<PlotTrace>() : nullptr;
     for (int i = 0; i < 4; ++i) {

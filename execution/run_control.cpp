@@ -69,7 +69,7 @@ void RunControl::skipButton() {
     }
     env_.log.logEvent("skip");
     env_.dialogs.refocusMainWindow();
-    SkipDialog dialog(env_.window, env_.run, env_.log, currentProgramName(env_.window));
+    SkipDialog dialog(env_.window, env_.run, env_.log, currentProgramName(env_.run));
     env_.ui.showModalWindow(dialog);
 }
 
@@ -160,14 +160,14 @@ void RunControl::startOrResume() {
         return;
     env_.dialogs.refocusMainWindow();
     env_.window[ctl::kStatusLine2].caption.clear();
-    const std::string path = currentProgramPath(env_.window);
+    const std::string path = currentProgramPath(env_.run);
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) return;
     if (!programBaseName(path)) {
         env_.log.logEvent("no nc or ncd file");
         return;
     }
-    const std::string name = currentProgramName(env_.window);
+    const std::string name = currentProgramName(env_.run);
     if (!preprocessedFilesAccepted(path, name)) return;
     if (c.toolchangerPresent && !toolchangerReady()) return;
 

@@ -215,12 +215,12 @@ void MainWindowLogic::onKeyDown(const KeyPress& k) {
 void MainWindowLogic::fileopen() {
     p_.dialogs.refocusMainWindow();
     p_.fileSelection.chooseProgram();
-    showRunTimeEstimate(p_.mainWindow, p_.log, currentProgramPath(p_.mainWindow));
+    showRunTimeEstimate(p_.mainWindow, p_.log, currentProgramPath(p_.run));
     applyConfigToMainWindow();
 }
 
 void MainWindowLogic::editProgram() {
-    const std::string path = p_.mainWindow[ctl::kProgramTitle].tag;
+    const std::string path = currentProgramPath(p_.run);
     p_.log.logEvent("edit " + path);
     std::error_code error;
     if (!path.empty() && std::filesystem::is_regular_file(path, error)) {

@@ -184,7 +184,7 @@ void OriginRecovery::saveAtExit() {
         r.travelLimitLow = c.travelLimitLow;
         r.travelLimitHigh = c.travelLimitHigh;
         const std::string content =
-            formatRecoveryFile(r, p_.mainWindow[ctl::kProgramTitle].tag, p_.run.lastRunPercent);
+            formatRecoveryFile(r, p_.run.programPath, p_.run.lastRunPercent);
         if (!slow && writeFile(content).succeeded()) {
             p_.log.logEvent("restore info saved");
         } else {

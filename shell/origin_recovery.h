@@ -8,7 +8,6 @@
 
 #include "config/config_store.h"
 #include "core/event_log.h"
-#include "core/main_window_model.h"
 #include "core/run_state.h"
 #include "motion/axis_motion.h"
 #include "motion/machine_coordinates.h"
@@ -49,8 +48,7 @@ struct OriginRecoveryParts {
     AxisMotion& motion;
     MachineCoordinates& coordinates;
     ToolTable& tools;
-    const MainWindowModel& mainWindow;  // the chosen program, written into the file
-    const RunState& run;                // the last run's percentage
+    const RunState& run;  // the chosen program and the last run's percentage
     std::filesystem::path programFolder;
 };
 

@@ -23,7 +23,7 @@ void Shutdown::stopMachineNow() {
 void Shutdown::logInterfaceExit() {
     const RunState& run = p_.run;
     if (run.phase == RunPhase::Paused)
-        p_.log.logEvent("ABORT " + p_.mainWindow[ctl::kProgramTitle].tag + " |at " +
+        p_.log.logEvent("ABORT " + p_.run.programPath + " |at " +
                         formatShortest(run.lastRunPercent) + "%");
     p_.log.logEvent("interface exit");
     p_.log.reduceLog([this] {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/number_format.h"
+#include "execution/current_program.h"
 #include "shell/speed_tables.h"
 
 namespace vantor {
@@ -264,8 +265,8 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
         if (line.needsUsage()) {
             plainMessage(p, kCommandLineUsage);
         } else {
-            w[ctl::kProgramTitle].caption = line.programFile;
-            w[ctl::kProgramTitle].tag = line.programFile;
+            // The title shows the program file as the command line gave it.
+            setCurrentProgram(p.run, w, line.programFile, line.programFile);
             w.timer(timers::kCommandLine).enabled = true;
         }
     }

@@ -92,10 +92,10 @@ TEST_F(FileDialogTest, RememberedFolderGoneOpensTheProgramFolder) {
 TEST_F(FileDialogTest, OkWithNothingSelectedKeepsThePreviousProgram) {
     make();
     program->configStore.loadConfig();
-    setCurrentProgram(program->mainWindow, (jobs / "bracket.nc").string());
+    setCurrentProgram(program->run, program->mainWindow, (jobs / "bracket.nc").string());
     programWindows.onFileDialog = [](FileDialog& d) { d.ok(); };
     EXPECT_FALSE(program->fileSelection.chooseProgram());
-    EXPECT_EQ(currentProgramPath(program->mainWindow), (jobs / "bracket.nc").string());
+    EXPECT_EQ(currentProgramPath(program->run), (jobs / "bracket.nc").string());
 
     programWindows.onFileDialog = [&](FileDialog& d) {
         d.selectFile(indexOf(d.files(), "Arm.NCD"));
@@ -103,7 +103,7 @@ TEST_F(FileDialogTest, OkWithNothingSelectedKeepsThePreviousProgram) {
     };
     EXPECT_TRUE(program->fileSelection.chooseProgram());
     const ControlState& title = program->mainWindow[ctl::kProgramTitle];
-    EXPECT_EQ(title.tag, (jobs / "Arm.NCD").string());
+    EXPECT_EQ(currentProgramPath(program->run), (jobs / "Arm.NCD").string());
     EXPECT_EQ(title.toolTip, (jobs / "Arm.NCD").string());
     EXPECT_EQ(title.caption, "Arm.NCD");
     // Cancel (or closing the window) changes nothing either.
@@ -112,7 +112,8 @@ TEST_F(FileDialogTest, OkWithNothingSelectedKeepsThePreviousProgram) {
         d.close();
     };
     EXPECT_FALSE(program->fileSelection.chooseProgram());
-    EXPECT_EQ(title.tag, (jobs / "Arm.NCD").string());
+    EXPECT_EQ(currentProgramPath(program->run), (jobs / "Arm.NCD").string());
+    EXPECT_EQ(title.caption, "Arm.NCD");
 }
 
 TEST_F(FileDialogTest, ProgramOnRemovableMediumIsCopiedToTheRememberedFolderAndChosen) {

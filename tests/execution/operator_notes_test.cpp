@@ -79,7 +79,7 @@ class OpenNotesTest : public test::ProgramFixture {
         part = folder / "bracket.nc";
         writeText(part, "G0 X1\n");
         make();
-        setCurrentProgram(program->mainWindow, part.string());
+        setCurrentProgram(program->run, program->mainWindow, part.string());
     }
 };
 
@@ -159,7 +159,7 @@ TEST_F(OpenNotesTest, NothingHappensWithoutAnExistingPartProgram) {
     for (const std::string& path :
          {std::string(), (folder / "gone.nc").string(), (folder / "readme.txt").string()}) {
         writeText(folder / "readme.txt", "x");
-        setCurrentProgram(program->mainWindow, path);
+        setCurrentProgram(program->run, program->mainWindow, path);
         program->notes.openNotes();
     }
     EXPECT_EQ(programWindows.notesShown, 0);

@@ -37,7 +37,7 @@ class PreprocessCommandTest : public test::ProgramFixture {
         writeConfig([](MachineConfig& c) { c.swapXY = true; });
         make();
         program->configStore.loadConfig();
-        setCurrentProgram(program->mainWindow, part.string());
+        setCurrentProgram(program->run, program->mainWindow, part.string());
     }
 
     std::string percentLabel() const { return program->mainWindow[ctl::kProgressPercent].caption; }
@@ -152,7 +152,7 @@ TEST_F(PreprocessCommandTest, ASecondPressWithinHalfASecondIsSwallowed) {
 }
 
 TEST_F(PreprocessCommandTest, NoProgramFileCallsNothing) {
-    setCurrentProgram(program->mainWindow, (folder / "gone.nc").string());
+    setCurrentProgram(program->run, program->mainWindow, (folder / "gone.nc").string());
     window->preprocess();
     EXPECT_TRUE(preprocessor.calls().empty());
     EXPECT_EQ(logText().find("preprocess start"), std::string::npos);

@@ -48,7 +48,7 @@ TEST_F(ProgramCommandsTest, FKeyChoosesTheProgramAndReappliesTheConfiguration) {
     program->mainWindow[ctl::kJogCaptions[1]].caption = "stale";
     window->onKeyDown(letter('F'));
     EXPECT_EQ(programWindows.fileDialogsShown, 1);
-    EXPECT_EQ(currentProgramPath(program->mainWindow), part.string());
+    EXPECT_EQ(currentProgramPath(program->run), part.string());
     EXPECT_EQ(program->mainWindow[ctl::kProgramTitle].caption, "bracket.nc");
     EXPECT_NE(program->mainWindow[ctl::kJogCaptions[1]].caption, "stale");
 
@@ -64,7 +64,7 @@ TEST_F(ProgramCommandsTest, PreviewStartsTheViewerWithThePathAndWaitsBetweenItsL
     int waits = 0;
     // While the viewer runs the window only paints: the wait hands it to the operator seam.
     runner.whileRunning([&] { waits = op.pendingEventCalls(); });
-    setCurrentProgram(program->mainWindow, part.string());
+    setCurrentProgram(program->run, program->mainWindow, part.string());
     const int repaintsBefore = op.repaints();
     window->onKeyDown(letter('V'));
     ASSERT_EQ(runner.started().size(), 1u);
@@ -80,21 +80,21 @@ TEST_F(ProgramCommandsTest, PreviewStartsTheViewerWithThePathAndWaitsBetweenItsL
 
 TEST_F(ProgramCommandsTest, PreviewThatCannotStartIsSilentAndNoProgramStartsNothing) {
     runner.refuse();
-    setCurrentProgram(program->mainWindow, part.string());
+    setCurrentProgram(program->run, program->mainWindow, part.string());
     window->previewProgram();
     EXPECT_EQ(runner.started().size(), 1u);
     EXPECT_TRUE(op.shown().empty());
     EXPECT_TRUE(logHas("preview done"));
 
     const int focusBefore = program->mainWindow.focusRequests;
-    setCurrentProgram(program->mainWindow, (folder / "gone.nc").string());
+    setCurrentProgram(program->run, program->mainWindow, (folder / "gone.nc").string());
     window->previewProgram();
     EXPECT_EQ(runner.started().size(), 1u);
     EXPECT_EQ(program->mainWindow.focusRequests, focusBefore + 1);  // the focus comes back
 }
 
 TEST_F(ProgramCommandsTest, EditOpensTheProgramInTheEditorBetweenItsLogLines) {
-    setCurrentProgram(program->mainWindow, part.string());
+    setCurrentProgram(program->run, program->mainWindow, part.string());
     window->editProgram();
     ASSERT_EQ(editor.opened().size(), 1u);
     EXPECT_EQ(editor.opened()[0], part);

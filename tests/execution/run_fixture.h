@@ -54,7 +54,7 @@ class RunFixture : public ProgramFixture {
     bool preprocessed(const std::string& gcode, const std::string& name = "bracket.nc") {
         part = folder / name;
         writeText(part, gcode);
-        setCurrentProgram(program->mainWindow, part.string());
+        setCurrentProgram(program->run, program->mainWindow, part.string());
         // Well after any earlier press, and with the program older than its files.
         pauseFor(clock(), 1.0);
         window->preprocess();

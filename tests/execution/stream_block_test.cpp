@@ -76,11 +76,11 @@ TEST(Showpercent, LimitsTheBarButNotTheNumber) {
 TEST(ProgressBar, ANewTitleEmptiesItAndTheSameTitleLeavesIt) {
     MainWindowModel window;
     RunState run;
-    setCurrentProgram(window, "/parts/bracket.nc");
+    setCurrentProgram(run, window, "/parts/bracket.nc");
     showpercent(window, run, 0.4, "", kProgressPreprocessColour);
-    setCurrentProgram(window, "/parts/bracket.nc");
+    setCurrentProgram(run, window, "/parts/bracket.nc");
     EXPECT_EQ(window[ctl::kProgressPercent].caption, "40%");
-    setCurrentProgram(window, "/parts/lid.nc");
+    setCurrentProgram(run, window, "/parts/lid.nc");
     EXPECT_EQ(window[ctl::kProgressPercent].caption, "0%");
     EXPECT_EQ(window[ctl::kProgressBar].current.width, 0);
     EXPECT_EQ(window[ctl::kProgressBar].background, kProgressDefaultColour);

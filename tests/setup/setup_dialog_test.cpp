@@ -49,7 +49,7 @@ TEST_F(SetupDialogTest, PagesAreChosenFromTheListAndTheNotesRowOpensTheProgramsN
     EXPECT_EQ(programWindows.notesShown, 0) << "no program chosen: no notes to open";
     const std::filesystem::path part = folder / "bracket.nc";
     test::writeText(part, "G0 X1\r\n");
-    setCurrentProgram(program->mainWindow, part.string());
+    setCurrentProgram(program->run, program->mainWindow, part.string());
     d.chooseRow(kNotesRow);
     EXPECT_EQ(programWindows.notesShown, 1);
     EXPECT_EQ(d.currentPage(), before) << "the notes open in their own dialog";

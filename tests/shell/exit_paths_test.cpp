@@ -180,7 +180,7 @@ TEST_F(ExitPaths, APausedRunIsLoggedAsAbortedAndTheLogIsReducedBeforeTheExit) {
     ControlProgram& p = startedWithEverythingOn();
     p.run.phase = RunPhase::Paused;
     p.run.lastRunPercent = 37.5;
-    p.mainWindow[ctl::kProgramTitle].tag = "/home/op/jobs/bracket.nc";
+    p.run.programPath = "/home/op/jobs/bracket.nc";
     {
         // A log past its limit, as after months of work.
         std::ofstream grown(folder / "log.dat", std::ios::binary | std::ios::app);

@@ -210,7 +210,7 @@ TEST_F(StartupTest, CommandLineStoresTheProgramOrShowsUsage) {
     ControlProgram& p = make();
     runStartup(p, *window);
     EXPECT_EQ(p.mainWindow["Label7"].caption, "/home/op/bracket.nc");
-    EXPECT_EQ(p.mainWindow["Label7"].tag, "/home/op/bracket.nc");
+    EXPECT_EQ(p.run.programPath, "/home/op/bracket.nc");
     EXPECT_TRUE(p.mainWindow.timer("commandline").enabled);
     EXPECT_TRUE(logHas("commandline: /home/op/bracket.nc /home\r\n"));
 

@@ -214,18 +214,18 @@ class Client {
     bool connected_ = false;
 };
 
-long voluntarySwitches(long* involuntary) {
+// The times this thread gave the processor away by blocking (sleeping, waiting in a call).
+long voluntarySwitches() {
     rusage usage{};
     ::getrusage(RUSAGE_THREAD, &usage);
-    *involuntary = usage.ru_nivcsw;
     return usage.ru_nvcsw;
 }
 
 // The program's register accesses serve the socket. A client that sends its command a byte at
 // a time, clients that connect and say nothing, and more clients than the card serves must
-// never make an access wait: each batch of accesses stays far below a millisecond and never
-// sleeps. The slow client still gets its answer, the surplus ones are turned away, and the idle
-// ones are dropped after the idle limit.
+// never make an access wait: no batch of accesses ever sleeps (blocks in the kernel). How long
+// an access takes is held by the benchmarks (sim_bench), not here. The slow client still gets its
+// answer, the surplus ones are turned away, and the idle ones are dropped after the idle limit.
 TEST(ControlSocket, SlowIdleAndSurplusClientsNeverHoldUpTheProgramsCalls) {
     vantor::test::TempFolder folder;
     vantor::test::writeText(folder / kMachineFileName, test::kTestMachine);
@@ -240,21 +240,15 @@ TEST(ControlSocket, SlowIdleAndSurplusClientsNeverHoldUpTheProgramsCalls) {
     for (const auto& client : idle)
         ASSERT_TRUE(client->connected());
 
-    using WallClock = std::chrono::steady_clock;
-    WallClock::duration slowest{};
     long sleeps = 0;
     int batches = 0;
     const auto talkToTheCard = [&](double simulatedSeconds) {
         const double end = session.monotonicSeconds() + simulatedSeconds;
         while (session.monotonicSeconds() < end) {
-            long involuntaryBefore = 0, involuntaryAfter = 0;
-            const long voluntaryBefore = voluntarySwitches(&involuntaryBefore);
-            const auto start = WallClock::now();
+            const long voluntaryBefore = voluntarySwitches();
             for (int i = 0; i < 100; ++i)
                 session.readPci(reg::kMachineInputs);
-            const auto took = WallClock::now() - start;
-            sleeps += voluntarySwitches(&involuntaryAfter) - voluntaryBefore;
-            if (involuntaryAfter == involuntaryBefore) slowest = std::max(slowest, took);
+            sleeps += voluntarySwitches() - voluntaryBefore;
             ++batches;
         }
     };
@@ -278,8 +272,6 @@ TEST(ControlSocket, SlowIdleAndSurplusClientsNeverHoldUpTheProgramsCalls) {
 
     EXPECT_GT(batches, 1000);
     EXPECT_EQ(sleeps, 0) << "serving the socket never waited";
-    EXPECT_LT(std::chrono::duration<double>(slowest).count(), 1e-3)
-        << "the slowest hundred register accesses";
 }
 
 TEST(ControlSocket, ALineTooLongIsRefusedAndTheNextClientIsServed) {

@@ -28,7 +28,7 @@ class ProgramToolChange : public test::ToolchangerFixture {
         std::filesystem::copy_file(VANTOR_PREPROCESSOR_LIBRARY_FILE, folder / "libvantorcm1.so");
         part = folder / "change.nc";
         test::writeText(part, gcode);
-        setCurrentProgram(program->mainWindow, part.string());
+        setCurrentProgram(program->run, program->mainWindow, part.string());
         pauseFor(*sim->clock(), 1.0);  // clear of the Preprocess button's debounce
         window->preprocess();
         const std::filesystem::path opFile = folder / "change.BRK";

@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
     MainWindowModel window;
     AppIdentity identity;
     OperatorDialogs dialogs(ui, log, run, window, identity);
-    setCurrentProgram(window, program.string());
-    OperatorNotes notes(window, log, dialogs, &windows, folder);
+    setCurrentProgram(run, window, program.string());
+    OperatorNotes notes(run, log, dialogs, &windows, folder);
     notes.openNotes();
     return 0;
 }
