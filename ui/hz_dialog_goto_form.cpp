@@ -96,17 +96,20 @@ GotoForm::GotoForm(GotoDialog& dialog, QWidget* mainWindow)
             dialog_.typed(i, text.toLatin1().toStdString());
         });
     }
-    const std::pair<std::string_view, void (GotoDialog::*)()> buttons[] = {
-        {GotoDialog::kOriginButton, &GotoDialog::origin},
-        {GotoDialog::kGoButton, &GotoDialog::go},
-        {GotoDialog::kCancelButton, &GotoDialog::cancel}};
+    // Plain functions rather than member pointers: GCC 12 under the sanitizers takes a member
+    // pointer copied into a lambda for a maybe-uninitialized value.
+    using Action = void (*)(GotoDialog&);
+    const std::pair<std::string_view, Action> buttons[] = {
+        {GotoDialog::kOriginButton, [](GotoDialog& d) { d.origin(); }},
+        {GotoDialog::kGoButton, [](GotoDialog& d) { d.go(); }},
+        {GotoDialog::kCancelButton, [](GotoDialog& d) { d.cancel(); }}};
     for (const auto& [name, action] : buttons) {
         auto* button = widgets_.as<QAbstractButton>(std::string(name));
         if (button == nullptr) continue;
         button->setFocusPolicy(Qt::StrongFocus);
         button->installEventFilter(this);
         connect(button, &QAbstractButton::pressed, this, [this, act = action] {
-            (dialog_.*act)();
+            act(dialog_);
             sync();
         });
     }
