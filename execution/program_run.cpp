@@ -6,6 +6,7 @@
 
 #include "core/number_format.h"
 #include "execution/current_program.h"
+#include "execution/machine_position_moves.h"
 #include "execution/progress_bar.h"
 #include "platform/supervised_wait.h"
 #include "program_files/event_file.h"
@@ -318,7 +319,20 @@ void ProgramRun::spindleRpmOp(int value) {
     env_.log.logEvent("CMRUN: auto spindle, speed changed");
 }
 
+bool ProgramRun::machinePositionReachable(const NonContinuousMove& move) {
+    const std::uint8_t unhomed = move.axes() & unhomedProgramAxes(env_.coordinates, env_.config());
+    if (unhomed == 0) return true;
+    // Start found every axis homed; one lost its home since (limits released in a pause).
+    env_.log.logEvent("CMRUN: machine position needs homed axes");
+    env_.run.stopRequested = true;
+    env_.dialogs.showOperatorMessage(
+        machinePositionRefusal(programName_, move.machineMoveLine(), unhomed),
+        MessageLevel::Notice);
+    return false;
+}
+
 void ProgramRun::nonContinuousMoveOp(const NonContinuousMove& move) {
+    if (move.toMachinePosition() && !machinePositionReachable(move)) return;
     if (!env_.run.skipMode && !stopped()) {
         env_.motion.stopCheckDuringMove = true;
         rapidToProgramPosition();
@@ -332,7 +346,9 @@ void ProgramRun::nonContinuousMoveOp(const NonContinuousMove& move) {
     env_.log.logEvent("CMRUN: noncm move which=" + std::to_string(move.which) +
                       " endp=" + formatShortest(move.endp[0]) + "," + formatShortest(move.endp[1]) +
                       "," + formatShortest(move.endp[2]) + "," + formatShortest(move.endp[3]));
-    auto set = [this](int axis, double value) {
+    // A machine position is the named axis' distance from its home reference.
+    auto set = [this, &move](int axis, double value) {
+        if (move.toMachinePosition()) value = workPositionOfHomeDistance(axis, value);
         programPosition_[static_cast<std::size_t>(axis)] = value;
         positionKnown_[static_cast<std::size_t>(axis)] = true;
     };

@@ -81,6 +81,8 @@ class ProgramRun {
     void dwellOp(int value);
     void spindleRpmOp(int value);
     void nonContinuousMoveOp(const NonContinuousMove& move);
+    // A move to a machine position on an axis that is not homed stops the run and says so.
+    bool machinePositionReachable(const NonContinuousMove& move);
     void endRun();
     void returnToStart();
 
@@ -89,6 +91,9 @@ class ProgramRun {
     // program position and once for the work origin, the rounding the stream's increments carry.
     double machineUnits(int axis, double programPosition) const;
     std::int32_t machineCounts(int axis, double programPosition) const;
+    // The program position at which machineCounts gives exactly the counts of the home
+    // reference plus `fromHome` (units).
+    double workPositionOfHomeDistance(int axis, double fromHome) const;
     void leg(double acceleration, double speed, double x, double y, double z, bool checked = true);
     void legA(double target, bool checked = true);
     void rapidToProgramPosition();

@@ -2,13 +2,16 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "core/number_format.h"
 #include "execution/current_program.h"
+#include "execution/machine_position_moves.h"
 #include "execution/program_dates.h"
 #include "execution/progress_bar.h"
 #include "execution/run_time_display.h"
 #include "execution/skip_dialog.h"
+#include "program_files/op_file.h"
 #include "program_files/program_files.h"
 
 namespace vantor {
@@ -101,6 +104,20 @@ bool RunControl::preprocessedFilesAccepted(const std::string& programPath,
     return false;
 }
 
+bool RunControl::machinePositionsReachable(const std::string& programPath,
+                                           const std::string& name) {
+    const std::uint8_t unhomed = unhomedProgramAxes(env_.coordinates, env_.config());
+    if (unhomed == 0) return true;
+    std::ifstream opFile(programFileNames(*programBaseName(programPath)).opFile, std::ios::binary);
+    if (!readOpFileHeader(opFile)) return true;  // nothing the run loop could move either
+    const std::optional<NonContinuousMove> move = findMachinePositionMove(opFile, unhomed);
+    if (!move) return true;
+    env_.dialogs.showOperatorMessage(
+        machinePositionRefusal(name, move->machineMoveLine(), move->axes() & unhomed),
+        MessageLevel::Notice);
+    return false;
+}
+
 bool RunControl::toolchangerReady() {
     if (!env_.motion.allAxesHomed()) {
         env_.dialogs.showOperatorMessage("You must HOME all axes before\r\nusing the toolchanger.",
@@ -169,6 +186,7 @@ void RunControl::startOrResume() {
     }
     const std::string name = currentProgramName(env_.run);
     if (!preprocessedFilesAccepted(path, name)) return;
+    if (!machinePositionsReachable(path, name)) return;
     if (c.toolchangerPresent && !toolchangerReady()) return;
 
     runLoop_.setRunningButtons();

@@ -33,6 +33,9 @@ class RunControl {
   private:
     // Whether the chosen program's preprocessed files may run (the operator told otherwise).
     bool preprocessedFilesAccepted(const std::string& programPath, const std::string& name);
+    // Whether the axes the program moves to machine positions (G28, G53) are homed; the
+    // operator told the line otherwise.
+    bool machinePositionsReachable(const std::string& programPath, const std::string& name);
     bool toolchangerReady();
     void runLinearArray();
     void setRunPanelsEnabled(bool enabled);

@@ -17,6 +17,17 @@ std::int32_t ProgramRun::machineCounts(int axis, double programPosition) const {
            roundCounts(scale * env_.coordinates.workOrigin[a]);
 }
 
+double ProgramRun::workPositionOfHomeDistance(int axis, double fromHome) const {
+    const auto a = static_cast<std::size_t>(axis);
+    const double scale = env_.config().axisScale[a];
+    const double machine = env_.coordinates.homeReference[a] + fromHome;
+    const double origin = env_.coordinates.workOrigin[a];
+    if (scale == 0) return machine - origin;
+    const double counts = static_cast<double>(roundCounts(scale * machine)) -
+                          static_cast<double>(roundCounts(scale * origin));
+    return counts / scale;
+}
+
 double ProgramRun::machineUnits(int axis, double programPosition) const {
     const auto a = static_cast<std::size_t>(axis);
     const double scale = env_.config().axisScale[a];

@@ -24,7 +24,6 @@ constexpr double kMaxCounts = 2.0e9;
 constexpr double kMaxSpindleRpm = 2147483647.0;
 // A dwell longer than a day is a typing error, not a pause.
 constexpr double kMaxDwellSeconds = 86400;
-constexpr char kAxisLetters[] = {'X', 'Y', 'Z', 'A'};
 constexpr char kOffsetLetters[] = {'I', 'J', 'K'};
 constexpr std::uint32_t kAxisWordBits =
     (1u << ('X' - 'A')) | (1u << ('Y' - 'A')) | (1u << ('Z' - 'A')) | (1u << ('A' - 'A'));
@@ -35,10 +34,85 @@ std::uint32_t bitOf(char letter) {
     return 1u << (letter - 'A');
 }
 
+std::uint8_t axisBit(int axis) {
+    return static_cast<std::uint8_t>(1u << axis);
+}
+
 std::string gName(int code) {
     std::string name = "G" + std::to_string(code / 10);
     if (code % 10 != 0) name += "." + std::to_string(code % 10);
     return name;
+}
+
+bool isDrillCycle(int code) {
+    switch (code) {
+        case 730:
+        case 810:
+        case 820:
+        case 830:
+        case 850:
+        case 890:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Why a code the posts write is refused: what it asks of the machine, and what to do instead.
+std::string refusedG(int code) {
+    const std::string name = gName(code);
+    switch (code) {
+        case 100:
+            return name +
+                   " (setting offsets or tool data from the program) is not supported: the " +
+                   "work offsets and tool lengths are set at the machine";
+        case 281:
+            return name + " (storing the reference position) is not supported: the reference is " +
+                   "where homing finds the switch";
+        case 300:
+            return name + " (the second reference position) is not supported: this machine has " +
+                   "one reference position, the homed one; use G28";
+        case 382:
+        case 383:
+        case 384:
+        case 385:
+            return name + " (probing) is not supported in a program: probing belongs to the scan";
+        case 410:
+        case 411:
+        case 420:
+        case 421:
+            return name + " (cutter radius compensation) is not supported: the machine cuts the " +
+                   "path as programmed; have the CAM system write the compensated path";
+        case 431:
+            return name + " (a tool length given in the program) is not supported: the tool " +
+                   "change applies the length from the tool table";
+        case 550:
+        case 560:
+        case 570:
+        case 580:
+        case 590:
+        case 591:
+        case 592:
+        case 593:
+            return name + " (another work coordinate system) is not supported: this machine " +
+                   "has one work origin, G54, the one set by Zero or by the work offsets made " +
+                   "active in Setup; set it there and use G54";
+        case 740:
+        case 760:
+        case 840:
+        case 860:
+        case 870:
+        case 880:
+            return name + " (a cycle that reverses, stops or orients the spindle) is not " +
+                   "supported: the spindle turns one way only; the drilling cycles are G73, G81, " +
+                   "G82, G83, G85 and G89";
+        case 930:
+        case 950:
+            return name + " (inverse time or per-revolution feed) is not supported: feeds are " +
+                   "per minute (G94)";
+        default:
+            return "unsupported G-code " + name;
+    }
 }
 
 }  // namespace
@@ -51,6 +125,8 @@ struct GCodeInterpreter::Codes {
     int distance = -1;
     int arcDistance = -1;
     int path = -1;
+    int toolLength = -1;
+    int retract = -1;
     int stop = -1;
     int spindle = -1;
     int coolant = -1;  // 9 off; 7 or 8 on
@@ -105,10 +181,18 @@ GCodeInterpreter::Codes GCodeInterpreter::classify(const GCodeLine& w) const {
             case 10:
             case 20:
             case 30:
+            case 730:
             case 800:
+            case 810:
+            case 820:
+            case 830:
+            case 850:
+            case 890:
                 group = &codes.motion;
                 break;
             case 40:
+            case 280:
+            case 530:
             case 920:
             case 921:
                 group = &codes.nonModal;
@@ -135,13 +219,20 @@ GCodeInterpreter::Codes GCodeInterpreter::classify(const GCodeLine& w) const {
             case 640:
                 group = &codes.path;
                 break;
-            case 400:
+            case 430:
             case 490:
+                group = &codes.toolLength;
+                break;
+            case 980:
+            case 990:
+                group = &codes.retract;
+                break;
+            case 400:
             case 540:
             case 940:
                 continue;  // the state this machine is in
             default:
-                throw std::invalid_argument("unsupported G-code " + name);
+                throw std::invalid_argument(refusedG(g));
         }
         if (*group >= 0)
             throw std::invalid_argument(gName(*group) + " and " + name +
@@ -181,6 +272,11 @@ GCodeInterpreter::Codes GCodeInterpreter::classify(const GCodeLine& w) const {
                 if (codes.toolChange) throw std::invalid_argument("M6 appears twice on one line");
                 codes.toolChange = true;
                 continue;
+            case 98:
+            case 99:
+                throw std::invalid_argument(name +
+                                            " (subprograms) is not supported: the program must "
+                                            "be written out in full");
             default:
                 throw std::invalid_argument("unsupported M-code " + name);
         }
@@ -255,10 +351,10 @@ void GCodeInterpreter::execute(const GCodeLine& w, long line) try {
     checkWordLetters(w);  // after the codes: an unknown code is the culprit for its words
     std::uint32_t used = bitOf('N');
     bool pClaimed = false;
-    auto claimP = [&](const char* by) {
-        if (!w.has('P')) throw std::invalid_argument(std::string(by) + " needs a P word");
+    auto claimP = [&](const std::string& by) {
+        if (!w.has('P')) throw std::invalid_argument(by + " needs a P word");
         if (pClaimed)
-            throw std::invalid_argument(std::string("the P word cannot serve both ") + by +
+            throw std::invalid_argument("the P word cannot serve both " + by +
                                         " and another code on one line");
         pClaimed = true;
         used |= bitOf('P');
@@ -289,6 +385,7 @@ void GCodeInterpreter::execute(const GCodeLine& w, long line) try {
     if (codes.toolChange) {
         if (!selectedTool_) throw std::invalid_argument("M6 needs a tool number: no T word yet");
         sink_.toolChange(*selectedTool_, line);
+        loadedTool_ = selectedTool_;
     }
     if (codes.spindle >= 0) sink_.spindle(codes.spindle != 5, line);
     if (codes.coolant >= 0) sink_.coolant(codes.coolant != 9, line);
@@ -299,13 +396,14 @@ void GCodeInterpreter::execute(const GCodeLine& w, long line) try {
                                         formatGeneralNumber(p));
         sink_.synchronizedOutput(static_cast<int>(p), codes.sync == 62, line);
     }
-    if (codes.nonModal == 40) {
-        const double seconds = claimP("G4");
+    auto dwellOf = [&](const std::string& code) {
+        const double seconds = claimP(code);
         if (seconds < 0 || seconds > kMaxDwellSeconds)
-            throw std::invalid_argument("the dwell G4 P" + formatGeneralNumber(seconds) +
+            throw std::invalid_argument("the dwell " + code + " P" + formatGeneralNumber(seconds) +
                                         " must lie between 0 and 86400 seconds");
-        sink_.dwell(seconds, line);
-    }
+        return seconds;
+    };
+    if (codes.nonModal == 40) sink_.dwell(dwellOf("G4"), line);
     if (codes.plane >= 0) plane_ = codes.plane / 10;
     if (codes.units >= 0) {
         if (!settings_.metricUnits)
@@ -316,6 +414,10 @@ void GCodeInterpreter::execute(const GCodeLine& w, long line) try {
         units_ = programMetric == *settings_.metricUnits ? UnitConversion::None
                  : programMetric                         ? UnitConversion::MillimetresToInches
                                                          : UnitConversion::InchesToMillimetres;
+    }
+    if (codes.toolLength == 430) {
+        checkToolLength(w);
+        used |= w.present & bitOf('H');
     }
     if (codes.path >= 0) {
         exactStop_ = codes.path != 640;
@@ -330,18 +432,24 @@ void GCodeInterpreter::execute(const GCodeLine& w, long line) try {
     }
     if (codes.distance >= 0) absolute_ = codes.distance == 900;
     if (codes.arcDistance >= 0) arcCentresAbsolute_ = codes.arcDistance == 901;
+    if (codes.retract >= 0) retractToStart_ = codes.retract == 980;
 
     const std::uint32_t axisWords = w.present & kAxisWordBits;
-    for (int axis = 0; axis < kAxisCount; ++axis)
-        if ((axisWords & bitOf(kAxisLetters[axis])) && !settings_.axisPresent(axis))
+    std::uint8_t namedAxes = 0;
+    for (int axis = 0; axis < kAxisCount; ++axis) {
+        if ((axisWords & bitOf(kAxisLetters[axis])) == 0) continue;
+        if (!settings_.axisPresent(axis))
             throw std::invalid_argument(std::string("this machine has no ") + kAxisLetters[axis] +
                                         " axis");
+        namedAxes |= axisBit(axis);
+    }
 
     if (codes.nonModal == 920 || codes.nonModal == 921) {
         if (codes.nonModal == 921) {
             offset_ = {};
         } else {
             if (axisWords == 0) throw std::invalid_argument("G92 needs at least one axis word");
+            requirePlaced(namedAxes, "G92");
             for (int axis = 0; axis < kAxisCount; ++axis) {
                 const char letter = kAxisLetters[axis];
                 if (w.has(letter)) offset_[axis] = position_[axis] - toMachine(axis, w.get(letter));
@@ -349,8 +457,13 @@ void GCodeInterpreter::execute(const GCodeLine& w, long line) try {
             used |= axisWords;
         }
     }
+    if (codes.nonModal == 280) {
+        goHome(w, axisWords, line);
+        used |= axisWords;
+    }
 
     if (codes.motion >= 0) {
+        if (!isDrillCycle(codes.motion)) drillWords_ = {};
         switch (codes.motion) {
             case 0:
                 motion_ = Motion::Rapid;
@@ -364,38 +477,56 @@ void GCodeInterpreter::execute(const GCodeLine& w, long line) try {
             case 30:
                 motion_ = Motion::ArcCounterClockwise;
                 break;
-            default:
+            case 800:
                 motion_ = Motion::None;
                 break;
+            default:
+                motion_ = Motion::Drill;
+                drillCode_ = codes.motion;
+                break;
         }
+    }
+    if (codes.nonModal == 530) {
+        moveInMachineCoordinates(w, axisWords, line);
+        used |= axisWords;
     }
     const bool arc = motion_ == Motion::ArcClockwise || motion_ == Motion::ArcCounterClockwise;
     const bool axesForMotion = (axisWords & ~used) != 0;
     const bool arcWords = (w.present & kArcWordBits) != 0;
-    if (axesForMotion || (arc && arcWords)) {
+    if (motion_ == Motion::Drill && axesForMotion) {
+        std::optional<double> dwellWord;
+        if ((drillCode_ == 820 || drillCode_ == 890) && w.has('P'))
+            dwellWord = dwellOf(gName(drillCode_));
+        drill(w, dwellWord, line);
+        const bool pecks = drillCode_ == 730 || drillCode_ == 830;
+        used |= axisWords | (w.present & (bitOf('R') | bitOf('L') | (pecks ? bitOf('Q') : 0)));
+    } else if (axesForMotion || (arc && arcWords)) {
         if (motion_ == Motion::None)
             throw std::invalid_argument("axis words need a motion mode (G0, G1, G2 or G3)");
         AxisVector target = position_;
-        std::uint8_t named = 0;
         for (int axis = 0; axis < kAxisCount; ++axis) {
             const char letter = kAxisLetters[axis];
             if (!w.has(letter)) continue;
             const double value = toMachine(axis, w.get(letter));
             target[axis] = absolute_ ? value + offset_[axis] : position_[axis] + value;
             checkInRange(axis, target[axis]);
-            named |= static_cast<std::uint8_t>(1u << axis);
         }
         used |= axisWords;
         switch (motion_) {
             case Motion::Rapid:
-                if (named != 0) sink_.rapid(position_, target, named, line);
+                if (!absolute_) requirePlaced(namedAxes, "an incremental G0");
+                if (namedAxes != 0) sink_.rapid(position_, target, namedAxes, line);
+                unplaced_ &= static_cast<std::uint8_t>(~namedAxes);
                 break;
             case Motion::Linear:
+                requirePlaced(namedAxes, "G1");
                 if (target != position_)
                     sink_.feedLine(position_, target, styleFor(position_, target, "G1"), line);
                 break;
             default: {
                 const bool clockwise = motion_ == Motion::ArcClockwise;
+                const PlaneAxes p = planeAxes();
+                requirePlaced(namedAxes | axisBit(p.a) | axisBit(p.b), clockwise ? "G2" : "G3");
                 const ArcPath path = arcPath(w, target, clockwise);
                 used |= w.present & kArcWordBits;
                 sink_.feedArc(path, styleFor(position_, target, clockwise ? "G2" : "G3"), line);
@@ -422,12 +553,111 @@ void GCodeInterpreter::execute(const GCodeLine& w, long line) try {
     throw ProgramError(line, error.what());
 }
 
+GCodeInterpreter::PlaneAxes GCodeInterpreter::planeAxes() const {
+    if (plane_ == 18) return {kAxisZ, kAxisX, kAxisY};
+    if (plane_ == 19) return {kAxisY, kAxisZ, kAxisX};
+    return {kAxisX, kAxisY, kAxisZ};
+}
+
+void GCodeInterpreter::checkToolLength(const GCodeLine& w) const {
+    // The tool change applies the new tool's length, so G43 asks for nothing more; an H that
+    // names another tool would ask for a length this machine does not apply.
+    if (!w.has('H')) return;
+    const double h = w.get('H');
+    const std::string word = "G43 H" + formatGeneralNumber(h);
+    const std::optional<int> tool = loadedTool_ ? loadedTool_ : selectedTool_;
+    if (!tool)
+        throw std::invalid_argument(word +
+                                    " names a tool's length, but the program has selected no "
+                                    "tool (T) yet");
+    if (h != *tool)
+        throw std::invalid_argument(word + ": the tool in the spindle is T" +
+                                    std::to_string(*tool) +
+                                    "; this machine applies a tool's length at its tool change, so "
+                                    "H must name that tool");
+}
+
+void GCodeInterpreter::requirePlaced(std::uint8_t axes, std::string_view what) const {
+    const std::uint8_t unknown = axes & unplaced_;
+    if (unknown == 0) return;
+    int axis = 0;
+    while ((unknown & axisBit(axis)) == 0)
+        ++axis;
+    throw std::invalid_argument(
+        std::string(what) + " needs the work position of " + kAxisLetters[axis] +
+        ", which is not known after the move to a machine position on line " +
+        std::to_string(unplacedBy_[static_cast<std::size_t>(axis)]) + "; give it with G0 in " +
+        "absolute coordinates (G90) first");
+}
+
+void GCodeInterpreter::sentToMachinePosition(std::uint8_t axes, long line) {
+    unplaced_ |= axes;
+    for (int axis = 0; axis < kAxisCount; ++axis)
+        if (axes & axisBit(axis)) unplacedBy_[static_cast<std::size_t>(axis)] = line;
+}
+
+void GCodeInterpreter::goHome(const GCodeLine& w, std::uint32_t axisWords, long line) {
+    // G28 goes through the point its words give (absolute or incremental as in force; posts
+    // write "G28 G91 Z0": straight up from here) to the reference, the homed position.
+    AxisVector through = position_;
+    std::uint8_t named = 0;
+    std::uint8_t moving = 0;
+    for (int axis = 0; axis < kAxisCount; ++axis) {
+        const char letter = kAxisLetters[axis];
+        if (!w.has(letter)) continue;
+        named |= axisBit(axis);
+        const double value = toMachine(axis, w.get(letter));
+        if (absolute_) {
+            through[axis] = value + offset_[axis];
+            moving |= axisBit(axis);
+        } else if (value != 0) {
+            requirePlaced(axisBit(axis), "G28 through an incremental point");
+            through[axis] = position_[axis] + value;
+            moving |= axisBit(axis);
+        }
+        checkInRange(axis, through[axis]);
+    }
+    if (axisWords == 0) {
+        for (int axis = 0; axis < kAxisCount; ++axis)
+            if (settings_.axisPresent(axis)) named |= axisBit(axis);
+    }
+    if (moving != 0) {
+        sink_.rapid(position_, through, moving, line);
+        position_ = through;
+        unplaced_ &= static_cast<std::uint8_t>(~moving);
+    }
+    sink_.machineMove(named, AxisVector{}, line);
+    sentToMachinePosition(named, line);
+}
+
+void GCodeInterpreter::moveInMachineCoordinates(const GCodeLine& w, std::uint32_t axisWords,
+                                                long line) {
+    if (motion_ != Motion::Rapid)
+        throw std::invalid_argument(
+            "G53 moves only at the rapid speed here (G53 G0): a feed or a cycle in machine "
+            "coordinates would start from a point the program does not know");
+    if (!absolute_)
+        throw std::invalid_argument(
+            "G53 takes absolute machine coordinates; it cannot stand "
+            "in G91");
+    if (axisWords == 0) throw std::invalid_argument("G53 needs at least one axis word");
+    AxisVector target{};
+    std::uint8_t named = 0;
+    for (int axis = 0; axis < kAxisCount; ++axis) {
+        const char letter = kAxisLetters[axis];
+        if (!w.has(letter)) continue;
+        named |= axisBit(axis);
+        target[axis] = toMachine(axis, w.get(letter));  // no G92 shift: that is a work offset
+        checkInRange(axis, target[axis]);
+    }
+    sink_.machineMove(named, target, line);
+    sentToMachinePosition(named, line);
+}
+
 ArcPath GCodeInterpreter::arcPath(const GCodeLine& w, const AxisVector& target,
                                   bool clockwise) const {
-    // The plane's two axes in right-handed order and the helix axis.
-    int a = kAxisX, b = kAxisY, n = kAxisZ;
-    if (plane_ == 18) a = kAxisZ, b = kAxisX, n = kAxisY;
-    if (plane_ == 19) a = kAxisY, b = kAxisZ, n = kAxisX;
+    const PlaneAxes plane = planeAxes();
+    const int a = plane.a, b = plane.b, n = plane.n;
     const std::string planeName = gName(plane_ * 10);
     if (w.has(kOffsetLetters[n]))
         throw std::invalid_argument(std::string(1, kOffsetLetters[n]) +

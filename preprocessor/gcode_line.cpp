@@ -9,8 +9,28 @@ namespace vantor {
 
 namespace {
 
-// The letters this dialect knows besides G and M.
-constexpr std::string_view kValueLetters = "AFIJKNPRSTXYZ";
+// The letters this dialect knows besides G and M (O is a program number, handled apart), a bit
+// per letter.
+constexpr std::uint32_t letterBits(std::string_view letters) {
+    std::uint32_t bits = 0;
+    for (const char letter : letters)
+        bits |= 1u << (letter - 'A');
+    return bits;
+}
+constexpr std::uint32_t kValueLetters = letterBits("AFHIJKLNPQRSTXYZ");
+
+// Parameters, expressions and O-word control flow need a macro interpreter this machine does
+// not have; they are named as such rather than as a stray character.
+constexpr const char* kParametersRefused =
+    "parameters and expressions (\"#\", \"[ ]\") are not supported: write the values out as "
+    "plain numbers";
+constexpr const char* kOWordsRefused =
+    "O-words (subroutines, loops and conditions such as \"O100 SUB\", \"O101 WHILE\") are not "
+    "supported; only a program number (\"O1001\") may stand alone on its line";
+
+bool isParameterStart(char c) {
+    return c == '#' || c == '[';
+}
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -65,6 +85,9 @@ class Scanner {
             negative = text_[at_] == '-';
             ++at_;
         }
+        skipBlanks();
+        if (at_ < text_.size() && isParameterStart(text_[at_]))
+            throw std::invalid_argument(kParametersRefused);
         for (; at_ < text_.size(); ++at_) {
             const char c = text_[at_];
             if (isBlank(c)) continue;
@@ -157,10 +180,22 @@ void parseGCodeLine(std::string_view text, GCodeLine& out) {
     }
 
     Scanner scanner(text);
+    bool firstWord = true;
     for (char c = scanner.peek(); c != 0; c = scanner.peek()) {
         const char letter = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        if (isParameterStart(c)) throw std::invalid_argument(kParametersRefused);
         if (letter < 'A' || letter > 'Z') throw std::invalid_argument("unexpected " + printable(c));
         scanner.advance();
+        if (letter == 'O') {
+            // "O1001" alone names the program (posts write it after the "%"); anything else
+            // with an O is control flow.
+            if (!firstWord || scanner.peek() == '<') throw std::invalid_argument(kOWordsRefused);
+            const double number = scanner.number(letter);
+            if (scanner.peek() != 0 || number < 0 || number != std::floor(number))
+                throw std::invalid_argument(kOWordsRefused);
+            return;
+        }
+        firstWord = false;
         const double value = scanner.number(letter);
         if (letter == 'G' || letter == 'M') {
             int& count = letter == 'G' ? out.gCount : out.mCount;
@@ -172,14 +207,14 @@ void parseGCodeLine(std::string_view text, GCodeLine& out) {
                 wholeCode(letter, value, letter == 'G' ? 10 : 1);
             continue;
         }
-        if (kValueLetters.find(letter) == std::string_view::npos) {
+        const std::uint32_t bit = 1u << (letter - 'A');
+        if ((kValueLetters & bit) == 0) {
             if (out.unknownLetter == 0) {
                 out.unknownLetter = letter;
                 out.unknownValue = value;
             }
             continue;
         }
-        const std::uint32_t bit = 1u << (letter - 'A');
         if (out.present & bit)
             throw std::invalid_argument(std::string("the word ") + letter +
                                         " appears twice on one line");

@@ -9,7 +9,9 @@ namespace vantor {
 // The words of one G-code line. Letters are case-insensitive and blanks may stand anywhere
 // outside comments (also inside numbers, "X 1 . 5"); comments are "( ... )", not nested, and
 // everything after ";". Numbers are decimal with an optional sign and point, no exponent:
-// "X1E5" is refused as a number in exponent form.
+// "X1E5" is refused as a number in exponent form. A program number "O1001" standing alone on its
+// line is taken as nothing; parameters and expressions ("#1", "[1+2]") and every other O-word
+// (subroutines, loops) are refused by name.
 //
 // A word of a letter the dialect does not know is noted rather than refused at once: the code
 // that brought it is the real culprit ("G43 H1" is an unsupported G43, not an unsupported H1),

@@ -13,6 +13,7 @@ inline constexpr int kAxisY = 1;
 inline constexpr int kAxisZ = 2;
 inline constexpr int kAxisA = 3;
 inline constexpr int kAxisCount = 4;
+inline constexpr std::array<char, kAxisCount> kAxisLetters = {'X', 'Y', 'Z', 'A'};
 
 // What the preprocessor knows of the machine, read from "ziridiv.cfg" in the program folder.
 struct MachineSettings {

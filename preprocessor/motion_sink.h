@@ -24,6 +24,12 @@ class MotionSink {
     // G0: the axes named on the line (bit per program axis) move to `to`.
     virtual void rapid(const AxisVector& from, const AxisVector& to, std::uint8_t namedAxes,
                        long line) = 0;
+    // G28, G53: the axes named go at the rapid speed to `machinePosition`, in machine
+    // coordinates: the distance from where homing put each axis (its home reference), in program
+    // axes and the machine's units. Where that is in work coordinates is known only at the
+    // machine, so these axes have no work position until a G0 gives them one.
+    virtual void machineMove(std::uint8_t namedAxes, const AxisVector& machinePosition,
+                             long line) = 0;
     virtual void feedLine(const AxisVector& from, const AxisVector& to, const FeedStyle& style,
                           long line) = 0;
     virtual void feedArc(const ArcPath& arc, const FeedStyle& style, long line) = 0;

@@ -18,6 +18,7 @@ class ProgramSurvey final : public MotionSink {
     std::uint8_t feedAxes = 0;
 
     void rapid(const AxisVector&, const AxisVector&, std::uint8_t, long) override { endRun(); }
+    void machineMove(std::uint8_t, const AxisVector&, long) override { endRun(); }
     void feedLine(const AxisVector& from, const AxisVector& to, const FeedStyle& style,
                   long line) override;
     void feedArc(const ArcPath& arc, const FeedStyle& style, long line) override;

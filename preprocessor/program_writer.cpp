@@ -116,6 +116,20 @@ void ProgramWriter::rapid(const AxisVector& from, const AxisVector& to, std::uin
     totals_.rapidSeconds += moveSeconds(move.dist, move.vel, settings_.rapidAccel);
 }
 
+void ProgramWriter::machineMove(std::uint8_t namedAxes, const AxisVector& machinePosition,
+                                long line) {
+    flushSynchronizedOutputs();
+    NonContinuousMove move;
+    move.which = static_cast<std::uint8_t>(namedAxes | kMachinePositionMove);
+    move.endp = machinePosition;
+    move.dist = static_cast<double>(line);
+    move.vel = rapidSpeedPerSecond();
+    writeOp(nonContinuousMoveOp(move));
+    // The run loop knows where these axes are from here on: no block places them again. How long
+    // the move takes depends on where the work origin lies: the estimate leaves it out.
+    knownAxes_ |= namedAxes;
+}
+
 void ProgramWriter::feedLine(const AxisVector& from, const AxisVector& to, const FeedStyle& style,
                              long line) {
     // A move too short to move anything is no motion: it opens no block and takes no events.

@@ -28,7 +28,8 @@ struct ProgramTotals {
 };
 
 // Writes the op, motion data and event files from the interpreted program:
-//  - G0 becomes a point-to-point op of the axes named, at the rapid speed.
+//  - G0 becomes a point-to-point op of the axes named, at the rapid speed; G28 and G53 one marked
+//    as a move to a machine position, carrying its G-code line (op_file.h).
 //  - Runs of feed moves become continuous blocks; any other op ends the running block (the
 //    motion comes to rest first).
 //  - Before the first block, axes the program has not yet placed get a point-to-point move to
@@ -49,6 +50,7 @@ class ProgramWriter final : public MotionSink {
 
     void rapid(const AxisVector& from, const AxisVector& to, std::uint8_t namedAxes,
                long line) override;
+    void machineMove(std::uint8_t namedAxes, const AxisVector& machinePosition, long line) override;
     void feedLine(const AxisVector& from, const AxisVector& to, const FeedStyle& style,
                   long line) override;
     void feedArc(const ArcPath& arc, const FeedStyle& style, long line) override;

@@ -39,6 +39,7 @@ double distance(const AxisVector& a, const AxisVector& b) {
 class Nothing final : public MotionSink {
   public:
     void rapid(const AxisVector&, const AxisVector&, std::uint8_t, long) override {}
+    void machineMove(std::uint8_t, const AxisVector&, long) override {}
     void feedLine(const AxisVector&, const AxisVector&, const FeedStyle&, long) override {}
     void feedArc(const ArcPath&, const FeedStyle&, long) override {}
     void spindle(bool, long) override {}
@@ -61,11 +62,23 @@ class Recorder final : public MotionSink {
                long line) override {
         planner_.rapid(from, to, namedAxes, line);
         noteA(from, to);
+        // A rapid from a machine position starts where the program cannot say: not drawn.
+        const bool fromMachinePosition = unplaced_ != 0;
+        unplaced_ &= static_cast<std::uint8_t>(~namedAxes);
+        feedOpen_ = false;
+        if (fromMachinePosition) return;
         path_.rapidLength += distance(from, to);
         const auto first = static_cast<std::uint32_t>(path_.points.size());
         addPoint(from, false);
         addPoint(to, false);
         path_.polylines.push_back({first, 2, MoveKind::Rapid});
+    }
+    // G28, G53: the machine position lies where the work origin puts it, which the viewer does
+    // not know; the axes are drawn again from the G0 that places them.
+    void machineMove(std::uint8_t namedAxes, const AxisVector& machinePosition,
+                     long line) override {
+        planner_.machineMove(namedAxes, machinePosition, line);
+        unplaced_ |= namedAxes;
         feedOpen_ = false;
     }
     void feedLine(const AxisVector& from, const AxisVector& to, const FeedStyle& style,
@@ -157,6 +170,7 @@ class Recorder final : public MotionSink {
     MotionSink& planner_;
     double chordTolerance_;
     bool feedOpen_ = false;
+    std::uint8_t unplaced_ = 0;  // axes sent to a machine position and not placed since
 };
 
 }  // namespace

@@ -99,6 +99,23 @@ Op readOp(std::istream& opFile) {
     }
 }
 
+std::optional<NonContinuousMove> findMachinePositionMove(std::istream& opFile,
+                                                         std::uint8_t programAxes) {
+    if (!opFile.good()) opFile.clear();
+    const auto start = opFile.tellg();
+    std::optional<NonContinuousMove> found;
+    for (Op op = readOp(opFile); op.code != OpEndOfProgram; op = readOp(opFile)) {
+        if (op.code == OpNonContinuousMove && op.move.toMachinePosition() &&
+            (op.move.axes() & programAxes) != 0) {
+            found = op.move;
+            break;
+        }
+    }
+    opFile.clear();
+    opFile.seekg(start);
+    return found;
+}
+
 std::array<std::uint8_t, kOpFileHeaderSize> encodeOpFileHeader(const OpFileHeader& header) {
     std::array<std::uint8_t, kOpFileHeaderSize> bytes{};
     bytes[0] = header.formatByte;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -38,11 +39,22 @@ struct OpFileHeader {
     std::uint8_t axisMask = 0;    // offset 13: the axes with a sample in every motion tick
 };
 
+// Bit 7 of `which`, which the format leaves free, marks a move to a machine position (G28, G53):
+// `endp` of each named axis is its distance from the axis' home reference (program axes, units),
+// not a work position, and `dist`, a path length that cannot be known before the run, carries
+// the G-code line of the move instead. Such a move needs homed axes.
+inline constexpr std::uint8_t kMachinePositionMove = 0x80;
+inline constexpr std::uint8_t kMoveAxes = 0x0F;
+
 struct NonContinuousMove {
-    std::uint8_t which = 0;                  // the axes that move
+    std::uint8_t which = 0;                  // the axes that move (+ kMachinePositionMove)
     std::array<double, kMotionAxes> endp{};  // end point per axis, work coordinates
-    double dist = 0;                         // path length; only listed
+    double dist = 0;                         // path length; only listed (or the line, above)
     double vel = 0;                          // units per second
+
+    bool toMachinePosition() const { return (which & kMachinePositionMove) != 0; }
+    std::uint8_t axes() const { return static_cast<std::uint8_t>(which & kMoveAxes); }
+    long machineMoveLine() const { return std::lround(dist); }
 
     friend bool operator==(const NonContinuousMove&, const NonContinuousMove&) = default;
 };
@@ -64,6 +76,11 @@ std::optional<OpFileHeader> readOpFileHeader(std::istream& opFile);
 // Reads one op. Unknown codes have no operands and are skipped; the physical end of the file,
 // also in the middle of a record's operands, reads as OpEndOfProgram.
 Op readOp(std::istream& opFile);
+
+// From the current position to the end of the program: the first move to a machine position that
+// names one of `programAxes` (bit 0 X .. bit 3 A); the file position is put back.
+std::optional<NonContinuousMove> findMachinePositionMove(std::istream& opFile,
+                                                         std::uint8_t programAxes);
 
 // The encoded forms, for the preprocessor and for tests that build op files.
 std::array<std::uint8_t, kOpFileHeaderSize> encodeOpFileHeader(const OpFileHeader& header);

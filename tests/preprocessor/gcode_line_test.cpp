@@ -33,8 +33,11 @@ TEST(GCodeLine, CodesCarryTheirDecimalInTenths) {
     EXPECT_DOUBLE_EQ(line.get('X'), 3);
 }
 
-TEST(GCodeLine, BlockDeleteAndPercentLines) {
+TEST(GCodeLine, BlockDeletePercentAndProgramNumberLines) {
     GCodeLine line;
+    parseGCodeLine("O1001 (BRACKET)", line);
+    EXPECT_EQ(line.kind, GCodeLine::Kind::Words);
+    EXPECT_TRUE(line.empty());
     parseGCodeLine("  /G1 X5 whatever", line);
     EXPECT_EQ(line.kind, GCodeLine::Kind::BlockDeleted);
     parseGCodeLine("% (tape start)", line);
@@ -53,8 +56,8 @@ TEST(GCodeLine, WordsOfUnknownLettersAreNotedForTheLetterCheck) {
     };
     const Case cases[] = {
         {"G1 X1 B2", "unsupported word \"B2\""},
-        {"G43 H1 Q7", "unsupported word \"H1\""},
-        {"q1", "unsupported word \"Q1\""},
+        {"G41 D1 B7", "unsupported word \"D1\""},
+        {"b1", "unsupported word \"B1\""},
         {"G1 X1 E 5", "unsupported word \"E5\""},  // a word E, apart from the number
         {"G1 X1 Y2 F10", nullptr},
     };
@@ -89,7 +92,13 @@ TEST(GCodeLine, MalformedLinesSayWhatIsWrong) {
         {"G1 X1 X2", "the word X appears twice"},
         {"G1 (open comment", "comment is not closed"},
         {"G1 (a (nested) one)", "comments cannot be nested"},
-        {"G1 X1 #1=2", "unexpected \"#\""},
+        {"G1 X1 #1=2", "parameters and expressions (\"#\", \"[ ]\") are not supported"},
+        {"G1 X[1+2]", "parameters and expressions"},
+        {"G1 X-#3", "parameters and expressions"},
+        {"O100 SUB", "O-words (subroutines, loops and conditions"},
+        {"o<drill> call", "O-words"},
+        {"G0 O1001", "O-words"},
+        {"O12.5", "O-words"},
         {"G1.23", "unknown code \"G1.23\""},
         {"M6.5", "unknown code \"M6.5\""},
         {"G1 X1..2", "unexpected \".\""},

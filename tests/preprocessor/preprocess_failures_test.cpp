@@ -58,7 +58,7 @@ TEST_F(PreprocessFailure, BadProgramsNameTheLineAndLeaveNoFiles) {
          "line 3: the arc's end point is not on its circle"},
         {"G0 X0\nG1 X1\n", "line 2: G1 needs a feed rate"},
         {"G0 X0\nG1 X1 F0.001\nG1 X10\nG1 X1000\n", "line 4: the continuous motion up to here"},
-        {"G1 X1 F10\nG1 X2\nG1 X3\n(many good lines)\nG17\nG1 X4 Q7\n", "line 6: unsupported word"},
+        {"G1 X1 F10\nG1 X2\nG1 X3\n(many good lines)\nG17\nG1 X4 B7\n", "line 6: unsupported word"},
         // Errors late in a long program are found before anything is written.
         {std::string(20000, '\n') + "G1 X1 F10\nG5\n", "line 20002: unsupported G-code G5"},
     };

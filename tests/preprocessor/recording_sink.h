@@ -18,6 +18,10 @@ class RecordingSink final : public MotionSink {
     void rapid(const AxisVector&, const AxisVector& to, std::uint8_t named, long) override {
         calls.push_back("rapid " + point(to) + " which=" + std::to_string(named));
     }
+    void machineMove(std::uint8_t named, const AxisVector& to, long line) override {
+        calls.push_back("machine " + point(to) + " which=" + std::to_string(named) + " line " +
+                        std::to_string(line));
+    }
     void feedLine(const AxisVector&, const AxisVector& to, const FeedStyle& style, long) override {
         calls.push_back("line " + point(to) + " F" + number(style.speed * 60));
         styles.push_back(style);

@@ -86,6 +86,21 @@ TEST(Toolpath, RapidsLinesArcsAndTheHelixAreRecordedAsTheyAreProgrammed) {
     EXPECT_NEAR(path.feedLength, expectedFeed, 0.01);
 }
 
+// Where G28 leaves Z depends on the work origin, which the viewer does not know: no rapid is drawn
+// from there (one from the old Z would show a rapid through the part) until G0 placed every axis.
+TEST(Toolpath, NoRapidIsDrawnFromAReferenceReturn) {
+    PreviewFolder machine;
+    const auto program = machine.writeProgram(
+        "home.nc", "G20 G90\nG0 X1 Y1 Z-0.5\nG28 G91 Z0\nG90 G0 X2 Y2\nG0 Z0.5\nG1 Z-0.1 F10\n");
+    const Toolpath path = readToolpath(program, machine.settings());
+    EXPECT_TRUE(path.error.empty()) << path.error;
+    ASSERT_EQ(path.polylines.size(), 2u);
+    EXPECT_EQ(path.polylines[0].kind, MoveKind::Rapid);
+    EXPECT_EQ(path.points[path.polylines[0].first + 1], (Point3{1, 1, -0.5f}));
+    EXPECT_EQ(path.polylines[1].kind, MoveKind::Feed);
+    EXPECT_EQ(path.points[path.polylines[1].first], (Point3{2, 2, 0.5f}));
+}
+
 TEST(Toolpath, RunTimeIsThePreprocessorsOwnPlan) {
     PreviewFolder machine;
     const auto program = machine.writeProgram("showcase.nc", kShowcaseProgram);
@@ -108,7 +123,7 @@ TEST(Toolpath, RunTimeIsThePreprocessorsOwnPlan) {
 
 TEST(Toolpath, AWrongLineKeepsThePathBeforeItAndSaysWhy) {
     PreviewFolder machine;
-    const auto program = machine.writeProgram("bad.nc", "G0 X1 Y1\nG1 X2 F10\nG1 X3 Q7\nG1 X4\n");
+    const auto program = machine.writeProgram("bad.nc", "G0 X1 Y1\nG1 X2 F10\nG1 X3 B7\nG1 X4\n");
     const Toolpath path = readToolpath(program, machine.settings());
     EXPECT_NE(path.error.find("line 3"), std::string::npos) << path.error;
     EXPECT_EQ(path.lines, 3);

@@ -109,5 +109,38 @@ TEST(OpFile, ThePhysicalEndReadsAsTheEndOfTheProgram) {
     EXPECT_EQ(readOp(cutShort).code, OpEndOfProgram);
 }
 
+TEST(OpFile, TheFirstMachinePositionMoveOfAnAxisIsFoundFromWhereTheFileStands) {
+    NonContinuousMove work;
+    work.which = 0x04;  // an ordinary move of Z: a work position
+    NonContinuousMove zHome;
+    zHome.which = kMachinePositionMove | 0x04;
+    zHome.dist = 3;  // its G-code line
+    NonContinuousMove xyHome = zHome;
+    xyHome.which = kMachinePositionMove | 0x03;
+    xyHome.dist = 41;
+    std::vector<std::uint8_t> bytes;
+    for (const Op& op :
+         {nonContinuousMoveOp(work), valueOp(OpSpindle, 1), nonContinuousMoveOp(zHome),
+          nonContinuousMoveOp(xyHome), valueOp(OpEndOfProgram, 0), nonContinuousMoveOp(zHome)})
+        appendOp(bytes, op);
+    std::istringstream in(text(bytes));
+
+    struct Case {
+        std::uint8_t axes;
+        std::optional<long> line;
+    };
+    for (const Case& c : {Case{0x04, 3}, Case{0x01, 41}, Case{0x03, 41}, Case{0x08, {}}}) {
+        const auto found = findMachinePositionMove(in, c.axes);
+        EXPECT_EQ(found ? std::optional<long>(found->machineMoveLine()) : std::nullopt, c.line)
+            << static_cast<int>(c.axes);
+        EXPECT_EQ(readOp(in), nonContinuousMoveOp(work)) << "the file stays where it stood";
+        in.seekg(0);
+    }
+    readOp(in);
+    readOp(in);
+    readOp(in);  // past the move of Z
+    EXPECT_FALSE(findMachinePositionMove(in, 0x04)) << "nothing after the end of the program";
+}
+
 }  // namespace
 }  // namespace vantor
