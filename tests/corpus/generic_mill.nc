@@ -1,0 +1,57 @@
+%
+O1001 (BRACKET)
+(Written the way a generic mill post writes it: a program number, N numbers, the)
+(safe-start line, a reference return before and after every tool, T preselect after M6,)
+(G43 with the approach move, G98 drilling cycles ended by G80, the return home at the end.)
+(T1  D=6. CR=0. - ZMIN=-2. - FLAT END MILL)
+(T2  D=5. CR=0. TAPER=118DEG - ZMIN=-8. - DRILL)
+N10 G90 G94 G17 G49 G40 G80
+N15 G21
+N20 G28 G91 Z0.
+N25 G90
+
+(CONTOUR)
+N30 T1 M6
+N35 T2
+N40 S12000 M3
+N45 G54
+N50 M8
+N55 G0 X-5. Y-5.
+N60 G43 Z15. H1
+N65 G0 Z5.
+N70 G1 Z-2. F300.
+N75 X40. F800.
+N80 G3 X50. Y5. R10.
+N85 G1 Y30.
+N90 G3 X40. Y40. I-10. J0.
+N95 G1 X-5.
+N100 Y-5.
+N105 G0 Z15.
+N110 M5
+N115 M9
+N120 G28 G91 Z0.
+N125 G90
+
+(DRILL)
+N130 M1
+N135 T2 M6
+N140 S8000 M3
+N145 G54
+N150 M8
+N155 G0 X10. Y10.
+N160 G43 Z15. H2
+N165 G0 Z5.
+N170 G98 G81 X10. Y10. Z-6. R2. F200.
+N175 X30.
+N180 Y30.
+N185 G80
+N190 G98 G83 X10. Y30. Z-8. R2. Q3. F150.
+N195 G80
+N200 M5
+N205 M9
+N210 G28 G91 Z0.
+N215 G90
+N220 G28 G91 X0. Y0.
+N225 G90
+N230 M30
+%
