@@ -174,7 +174,6 @@ GCodeInterpreter::Codes GCodeInterpreter::classify(const GCodeLine& w) const {
     Codes codes;
     for (int i = 0; i < w.gCount; ++i) {
         const int g = w.gCodes[static_cast<std::size_t>(i)];
-        const std::string name = gName(g);
         int* group = nullptr;
         switch (g) {
             case 0:
@@ -235,13 +234,13 @@ GCodeInterpreter::Codes GCodeInterpreter::classify(const GCodeLine& w) const {
                 throw std::invalid_argument(refusedG(g));
         }
         if (*group >= 0)
-            throw std::invalid_argument(gName(*group) + " and " + name +
+            throw std::invalid_argument(gName(*group) + " and " + gName(g) +
                                         " cannot stand on one line");
         *group = g;
     }
     for (int i = 0; i < w.mCount; ++i) {
         const int m = w.mCodes[static_cast<std::size_t>(i)];
-        const std::string name = "M" + std::to_string(m);
+        auto name = [m] { return "M" + std::to_string(m); };
         int* group = nullptr;
         switch (m) {
             case 0:
@@ -274,14 +273,14 @@ GCodeInterpreter::Codes GCodeInterpreter::classify(const GCodeLine& w) const {
                 continue;
             case 98:
             case 99:
-                throw std::invalid_argument(name +
+                throw std::invalid_argument(name() +
                                             " (subprograms) is not supported: the program must "
                                             "be written out in full");
             default:
-                throw std::invalid_argument("unsupported M-code " + name);
+                throw std::invalid_argument("unsupported M-code " + name());
         }
         if (*group >= 0)
-            throw std::invalid_argument("M" + std::to_string(*group) + " and " + name +
+            throw std::invalid_argument("M" + std::to_string(*group) + " and " + name() +
                                         " cannot stand on one line");
         *group = m;
     }
@@ -577,9 +576,8 @@ void GCodeInterpreter::checkToolLength(const GCodeLine& w) const {
                                     "H must name that tool");
 }
 
-void GCodeInterpreter::requirePlaced(std::uint8_t axes, std::string_view what) const {
+void GCodeInterpreter::refuseUnplaced(std::uint8_t axes, std::string_view what) const {
     const std::uint8_t unknown = axes & unplaced_;
-    if (unknown == 0) return;
     int axis = 0;
     while ((unknown & axisBit(axis)) == 0)
         ++axis;

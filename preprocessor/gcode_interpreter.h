@@ -60,7 +60,10 @@ class GCodeInterpreter {
     void moveInMachineCoordinates(const GCodeLine& words, std::uint32_t axisWords, long line);
     void sentToMachinePosition(std::uint8_t axes, long line);
     // Refuses `what` when one of `axes` went to a machine position and has no work position yet.
-    void requirePlaced(std::uint8_t axes, std::string_view what) const;
+    void requirePlaced(std::uint8_t axes, std::string_view what) const {
+        if ((axes & unplaced_) != 0) refuseUnplaced(axes, what);
+    }
+    [[noreturn]] void refuseUnplaced(std::uint8_t axes, std::string_view what) const;
     // ---- the drilling cycles (drill_cycles.cpp)
     void drill(const GCodeLine& words, std::optional<double> dwellWord, long line);
     void drillHole(int code, int axis, double retract, double bottom, long line);

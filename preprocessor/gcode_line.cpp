@@ -74,7 +74,7 @@ class Scanner {
 
     // A number after a word letter: [+-] digits [. digits], blanks allowed in between.
     double number(char letter) {
-        std::array<char, 64> digits{};
+        std::array<char, 64> digits;  // only the first `size` are read
         std::size_t size = 0;
         bool negative = false;
         bool sawDigit = false;
@@ -85,9 +85,6 @@ class Scanner {
             negative = text_[at_] == '-';
             ++at_;
         }
-        skipBlanks();
-        if (at_ < text_.size() && isParameterStart(text_[at_]))
-            throw std::invalid_argument(kParametersRefused);
         for (; at_ < text_.size(); ++at_) {
             const char c = text_[at_];
             if (isBlank(c)) continue;
@@ -98,26 +95,35 @@ class Scanner {
             } else {
                 break;
             }
-            if (size == digits.size())
-                throw std::invalid_argument(std::string("the number after ") + letter +
-                                            " is too long");
+            if (size == digits.size()) refuseNumber(letter, start, BadNumber::TooLong);
             digits[size++] = c;
         }
-        if (!sawDigit)
-            throw std::invalid_argument(std::string("a number must follow the word letter ") +
-                                        letter);
+        if (!sawDigit) refuseNumber(letter, start, BadNumber::Missing);
         // "X1e2" would otherwise read as X1 and a word E2, and the message would blame E.
         if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E') && exponentFollows())
-            throw std::invalid_argument(std::string("the number after ") + letter +
-                                        " is written with an exponent (\"" +
-                                        std::string(text_.substr(start, exponentEnd() - start)) +
-                                        "\"); write it out in full");
+            refuseNumber(letter, start, BadNumber::Exponent);
         double value = 0;
         std::from_chars(digits.data(), digits.data() + size, value);
         return negative ? -value : value;
     }
 
   private:
+    // Says what is wrong with the number after `letter` that began at `start` and stops at the
+    // scanner's place; kept apart, so that the scan of a good number stays small enough to inline.
+    enum class BadNumber { Missing, TooLong, Exponent };
+    [[noreturn]] void refuseNumber(char letter, std::size_t start, BadNumber why) const {
+        if (why == BadNumber::TooLong)
+            throw std::invalid_argument(std::string("the number after ") + letter + " is too long");
+        if (why == BadNumber::Exponent)
+            throw std::invalid_argument(std::string("the number after ") + letter +
+                                        " is written with an exponent (\"" +
+                                        std::string(text_.substr(start, exponentEnd() - start)) +
+                                        "\"); write it out in full");
+        if (at_ < text_.size() && isParameterStart(text_[at_]))
+            throw std::invalid_argument(kParametersRefused);
+        throw std::invalid_argument(std::string("a number must follow the word letter ") + letter);
+    }
+
     // At an "e": a digit follows, possibly after a sign.
     bool exponentFollows() const {
         std::size_t next = at_ + 1;
@@ -186,17 +192,17 @@ void parseGCodeLine(std::string_view text, GCodeLine& out) {
         if (isParameterStart(c)) throw std::invalid_argument(kParametersRefused);
         if (letter < 'A' || letter > 'Z') throw std::invalid_argument("unexpected " + printable(c));
         scanner.advance();
+        // "O1001" alone names the program (posts write it after the "%"); anything else with an
+        // O is control flow.
+        if (letter == 'O' && (!firstWord || scanner.peek() == '<'))
+            throw std::invalid_argument(kOWordsRefused);
+        const double value = scanner.number(letter);
         if (letter == 'O') {
-            // "O1001" alone names the program (posts write it after the "%"); anything else
-            // with an O is control flow.
-            if (!firstWord || scanner.peek() == '<') throw std::invalid_argument(kOWordsRefused);
-            const double number = scanner.number(letter);
-            if (scanner.peek() != 0 || number < 0 || number != std::floor(number))
+            if (scanner.peek() != 0 || value < 0 || value != std::floor(value))
                 throw std::invalid_argument(kOWordsRefused);
             return;
         }
         firstWord = false;
-        const double value = scanner.number(letter);
         if (letter == 'G' || letter == 'M') {
             int& count = letter == 'G' ? out.gCount : out.mCount;
             auto& codes = letter == 'G' ? out.gCodes : out.mCodes;

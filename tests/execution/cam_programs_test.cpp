@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -208,6 +209,39 @@ TEST_F(CamProgramsTest, AReferenceReturnNeedsTheAxisHomed) {
         reachedWorkZ = reachedWorkZ || p[2] == workCounts(2, -0.5);
     EXPECT_TRUE(reachedWorkZ);
 }
+
+// G53 measures from the home reference in the program's axes, the frame the stored work offsets
+// use: with swapXY the program's X is chip 1 and its Y chip 0 reversed.
+class MachineCoordinatesTest : public CamProgramsTest,
+                               public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MachineCoordinatesTest, G53GoesToTheHomeReferencePlusItsDistanceOnTheVeryCounts) {
+    const bool swap = GetParam();
+    started([swap](MachineConfig& c) { c.swapXY = swap; });
+    homeAndSetOrigin();
+    // Away from each switch: chip 0 by 2, chip 1 by 1, Z down by 0.5.
+    const std::array<double, 3> away{2.0 * program->manual.backoffSign(0),
+                                     1.0 * program->manual.backoffSign(1),
+                                     0.5 * program->manual.backoffSign(2)};
+    const double x = swap ? away[1] : away[0];
+    const double y = swap ? -away[0] : away[1];
+    std::ostringstream gcode;
+    gcode << "G20 G90\nG0 X0 Y0 Z0\nG53 G0 X" << x << " Y" << y << " Z" << away[2] << "\nM30\n";
+    ASSERT_TRUE(preprocessed(gcode.str()));
+
+    window->startButton();
+
+    EXPECT_TRUE(logHas("END   bracket.nc"));
+    const MachineConfig& c = program->config();
+    for (int chip = 0; chip < 3; ++chip) {
+        const auto k = static_cast<std::size_t>(chip);
+        EXPECT_EQ(desiredCounts(chip),
+                  std::llround(c.axisScale[k] * (program->coordinates.homeReference[k] + away[k])))
+            << "chip " << chip;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SwapXY, MachineCoordinatesTest, ::testing::Bool());
 
 // An axis that loses its home while the run waits in a pause (limits released) is not sent to a
 // reference that no longer means anything: the run stops at that line.
