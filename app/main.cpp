@@ -2,11 +2,14 @@
 // folder, clocks, dialogs), runs the start-up in the main window's load and hands over to Qt.
 // The program ends through its exit sequence (shell/shutdown.h), whichever way it ends.
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
-#include "platform/executable_folder.h"
+#include "app/program_help.h"
+#include "platform/program_locations.h"
 #include "platform/termination_signals.h"
 #include "shell/startup.h"
 #include "ui/desktop_program.h"
@@ -38,13 +41,24 @@ class Application final : public QApplication {
 
 int main(int argc, char** argv) {
     using namespace vantor;
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (asksForHelp(arguments)) {
+        std::cout << kProgramHelp;
+        return 0;
+    }
     // Before Qt starts its threads: SIGTERM, SIGINT and SIGHUP reach the event loop as an
     // orderly exit from now on.
     TerminationSignals terminationSignals;
     Application application(argc, argv);
     QApplication::setStyle("Fusion");
 
-    ui::DesktopProgram desktop(executableFolder(), std::vector<std::string>(argv + 1, argv + argc));
+    const ProgramLocations locations = locateRunningProgram();
+    if (const Outcome prepared = prepareProgramFolder(locations); prepared.failed()) {
+        QMessageBox::critical(nullptr, "Vantor Zephrinax",
+                              QString::fromStdString(prepared.reason()));
+        return 1;
+    }
+    ui::DesktopProgram desktop(locations, std::move(arguments));
     ControlProgram& program = desktop.program;
     application.guardWith(program.shutdown);
 

@@ -1,10 +1,11 @@
 // vantor-master-password: sets or removes the shop's master password for the setup dialog.
 //
-//   sudo vantor-master-password [PROGRAM_FOLDER]          asks for the new password twice
-//   sudo vantor-master-password --remove [PROGRAM_FOLDER]
+//   sudo vantor-master-password [FOLDER]          asks for the new password twice
+//   sudo vantor-master-password --remove [FOLDER]
 //
-// The program folder defaults to this tool's own folder (it is installed beside vantor). The
-// password is stored as a salted hash in "setup-master.pwd"; the program only honours that file
+// The folder defaults to the one the program reads (platform/program_locations.h): /etc/vantor
+// for an installed program, else this tool's own folder, the program folder. The password is
+// stored as a salted hash in "setup-master.pwd"; the program only honours that file
 // while root owns it and nobody else may write it, so this must run as root.
 #include <termios.h>
 #include <unistd.h>
@@ -18,8 +19,8 @@
 #include <string_view>
 
 #include "platform/atomic_file.h"
-#include "platform/executable_folder.h"
 #include "platform/master_password.h"
+#include "platform/program_locations.h"
 
 namespace {
 
@@ -53,6 +54,19 @@ std::string normalised(std::string_view text) {
     return out;
 }
 
+constexpr const char* kUsage =
+    "Usage: vantor-master-password [--remove] [FOLDER]\n"
+    "Sets the shop's master password, which opens vantor's setup dialog whatever password the\n"
+    "setup stores. It asks for the new password twice (at least eight characters) and keeps a\n"
+    "salted hash of it in FOLDER/setup-master.pwd. vantor honours that file only while root owns\n"
+    "it and nobody else may write it, so this must run as root.\n"
+    "\n"
+    "  --remove       remove the master password\n"
+    "  --help         show this text and end\n"
+    "\n"
+    "FOLDER defaults to the folder vantor reads: /etc/vantor for an installed vantor, otherwise\n"
+    "the folder of vantor-master-password (the program folder).\n";
+
 int fail(const std::string& text) {
     std::cerr << "vantor-master-password: " << text << "\n";
     return 1;
@@ -62,13 +76,13 @@ int fail(const std::string& text) {
 
 int main(int argc, char** argv) {
     bool remove = false;
-    std::filesystem::path folder = vantor::executableFolder();
+    std::filesystem::path folder = vantor::locateRunningProgram().shopFolder;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--remove") {
             remove = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::cout << "usage: vantor-master-password [--remove] [PROGRAM_FOLDER]\n";
+            std::cout << kUsage;
             return 0;
         } else {
             folder = arg;
@@ -95,6 +109,9 @@ int main(int argc, char** argv) {
     if (password != normalised(second)) return fail("the two entries differ; nothing changed");
     if (password.size() < 8) return fail("use at least eight characters; nothing changed");
 
+    std::error_code folderError;
+    std::filesystem::create_directories(folder, folderError);
+    if (folderError) return fail(folder.string() + ": " + folderError.message());
     std::string hashed;
     if (const vantor::Outcome made = vantor::hashPassword(password, hashed); made.failed())
         return fail(made.reason());

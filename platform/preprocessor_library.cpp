@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/preprocessor_abi.h"
+#include "platform/program_locations.h"
 
 namespace vantor {
 
@@ -45,9 +46,10 @@ PreprocessCall LoadedPreprocessorLibrary::preprocess(const std::string& programP
                                                      const Progress& progress,
                                                      const std::filesystem::path& programFolder) {
     PreprocessCall call;
-    void* handle = dlopen(libraryFile_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::filesystem::path libraryFile = firstExistingFile(candidates_);
+    void* handle = dlopen(libraryFile.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        call.errorText = loaderText("cannot load " + libraryFile_.string());
+        call.errorText = loaderText("cannot load " + libraryFile.string());
         return call;
     }
     dlerror();

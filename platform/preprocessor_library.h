@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vantor {
 
@@ -30,18 +31,19 @@ class PreprocessorLibrary {
                                       const std::filesystem::path& programFolder) = 0;
 };
 
-// "libvantorcm1.so" from the program folder, opened for each call and closed after it, so a
-// library replaced while the program runs is the one used next time.
+// "libvantorcm1.so", opened for each call and closed after it, so a library replaced while the
+// program runs is the one used next time. Each call takes the first of the candidate files that
+// exists (the program folder's before the installed one: platform/program_locations.h).
 class LoadedPreprocessorLibrary final : public PreprocessorLibrary {
   public:
-    explicit LoadedPreprocessorLibrary(std::filesystem::path libraryFile)
-        : libraryFile_(std::move(libraryFile)) {}
+    explicit LoadedPreprocessorLibrary(std::vector<std::filesystem::path> candidates)
+        : candidates_(std::move(candidates)) {}
 
     PreprocessCall preprocess(const std::string& programPath, const Progress& progress,
                               const std::filesystem::path& programFolder) override;
 
   private:
-    std::filesystem::path libraryFile_;
+    std::vector<std::filesystem::path> candidates_;
 };
 
 }  // namespace vantor

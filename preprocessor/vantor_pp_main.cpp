@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "config/config_store.h"
-#include "platform/executable_folder.h"
+#include "platform/program_locations.h"
 #include "platform/temporary_files.h"
 #include "preprocessor/preprocessor.h"
 #include "program_files/program_files.h"
@@ -23,16 +23,26 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vantor-pp PROGRAM [FOLDER]\n"
-    "       vantor-pp --settings-from CONFIG [FOLDER]\n"
-    "  Preprocesses the part program PROGRAM (.nc or .ncd) into its op (.BRK), motion data (.CM)\n"
-    "  and event (.EV) files beside it, with the machine settings in FOLDER/ziridiv.cfg\n"
-    "  (FOLDER defaults to the folder of vantor-pp).\n"
-    "  --settings-from writes FOLDER/ziridiv.cfg from the configuration file CONFIG (a program\n"
-    "  folder's default.cfg) as the program writes it before every preprocess; FOLDER defaults\n"
-    "  to the folder of CONFIG.\n"
-    "exit codes: 0 done, 1 error in the G-code, 2 ziridiv.cfg missing or malformed (with\n"
-    "  --settings-from: CONFIG unusable), 3 file error, 4 bad arguments, 5 internal error\n";
+    "Usage: vantor-pp PROGRAM [FOLDER]\n"
+    "  or:  vantor-pp --settings-from CONFIG [FOLDER]\n"
+    "Preprocesses the part program PROGRAM (.nc or .ncd) into its op (.BRK), motion data (.CM)\n"
+    "and event (.EV) files beside it, with the machine settings in FOLDER/ziridiv.cfg. FOLDER\n"
+    "defaults to the program folder: for an installed vantor-pp the user's\n"
+    "$XDG_DATA_HOME/vantor (~/.local/share/vantor), where vantor writes ziridiv.cfg before\n"
+    "every preprocess; otherwise the folder of vantor-pp.\n"
+    "\n"
+    "  --settings-from CONFIG   write FOLDER/ziridiv.cfg from the configuration file CONFIG (a\n"
+    "                           program folder's default.cfg) as the program writes it before\n"
+    "                           every preprocess; FOLDER defaults to the folder of CONFIG\n"
+    "  --help                   show this text and end\n"
+    "\n"
+    "Exit status:\n"
+    "  0   done\n"
+    "  1   an error in the G-code\n"
+    "  2   ziridiv.cfg missing or malformed (with --settings-from: CONFIG unusable)\n"
+    "  3   a file error\n"
+    "  4   bad arguments\n"
+    "  5   an internal error\n";
 
 std::string clockText(double seconds) {
     const long total = std::lround(seconds);
@@ -106,8 +116,9 @@ int main(int argc, char** argv) {
         return vantor::kPreprocessBadArguments;
     }
     const std::string& program = args[0];
-    const std::filesystem::path folder =
-        args.size() == 2 ? std::filesystem::path(args[1]) : vantor::executableFolder();
+    const std::filesystem::path folder = args.size() == 2
+                                             ? std::filesystem::path(args[1])
+                                             : vantor::locateRunningProgram().programFolder;
     if (const auto base = vantor::programBaseName(program)) removeTemporariesOnSignal(*base);
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
     const vantor::PreprocessProgress progress = [terminal](int phase, int amount) {

@@ -7,9 +7,19 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/executable_folder.h"
+#include "platform/program_locations.h"
 #include "preview/preview_document.h"
 #include "preview/preview_window.h"
+
+namespace {
+
+// The machine's settings are read from the program folder, which an installed viewer finds
+// as the program does.
+std::filesystem::path programFolder() {
+    return vantor::locateRunningProgram().programFolder;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -24,7 +34,7 @@ int main(int argc, char** argv) {
     window.showReading(program);
     window.show();
     QApplication::processEvents();
-    PreviewDocument document = loadDocument(program, vantor::executableFolder());
+    PreviewDocument document = loadDocument(program, programFolder());
     window.showDocument(document);
     // The run time is planned beside the window, which stays free to turn and zoom; the result
     // comes back to it through the event loop.

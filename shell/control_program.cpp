@@ -45,10 +45,13 @@ ControlProgram::ControlProgram(PlatformServices services)
           ToolOperationParts{motionEnvironment, chips, motion, io, tools, toolChanger, mainWindow}),
       scanSettings(platform.programFolder),
       diagnostics(motionEnvironment, chips),
-      masterPassword(platform.programFolder / MasterPassword::kFileName, kRootUser),
+      masterPassword((platform.masterPasswordFolder.empty() ? platform.programFolder
+                                                            : platform.masterPasswordFolder) /
+                         MasterPassword::kFileName,
+                     kRootUser),
       spindleCoolantSelectors(mainWindow, io, configStore, log, dialogs),
       executionSeams(platform),
-      viewer(executionSeams.runner, platform.ui, platform.programFolder),
+      viewer(executionSeams.runner, platform.ui, platform.packageFolderOrProgramFolder()),
       fileSelection(FileSelectionEnvironment{
           mainWindow, run, configStore, log, dialogs, platform.ui, platform.clock,
           executionSeams.fileSystems, viewer, platform.programWindows, platform.programFolder}),
@@ -78,10 +81,12 @@ ExecutionSeams::ExecutionSeams(const PlatformServices& services)
     : ownRunner_(services.programRunner ? nullptr : std::make_unique<PosixProgramRunner>()),
       ownFileSystems_(services.fileSystems ? nullptr : std::make_unique<MountInfoFileSystems>()),
       ownEditor_(services.editor ? nullptr : std::make_unique<DesktopSystemEditor>()),
-      ownPreprocessor_(services.preprocessor
-                           ? nullptr
-                           : std::make_unique<LoadedPreprocessorLibrary>(
-                                 services.programFolder / kPreprocessorLibraryFileName)),
+      ownPreprocessor_(
+          services.preprocessor
+              ? nullptr
+              : std::make_unique<LoadedPreprocessorLibrary>(std::vector{
+                    services.programFolder / kPreprocessorLibraryFileName,
+                    services.packageFolderOrProgramFolder() / kPreprocessorLibraryFileName})),
       runner(services.programRunner ? *services.programRunner : *ownRunner_),
       fileSystems(services.fileSystems ? *services.fileSystems : *ownFileSystems_),
       editor(services.editor ? *services.editor : *ownEditor_),

@@ -82,8 +82,18 @@ struct PlatformServices {
     FileSystemTable* fileSystems = nullptr;
     SystemEditor* editor = nullptr;
     ProgramWindows* programWindows = nullptr;
-    // The preprocessor library; left empty, "libvantorcm1.so" from the program folder.
+    // The preprocessor library; left empty, "libvantorcm1.so" from the program folder, else
+    // from the package folder.
     PreprocessorLibrary* preprocessor = nullptr;
+    // An installed program's libraries and toolpath viewer (platform/program_locations.h); left
+    // empty, the program folder.
+    std::filesystem::path packageFolder;
+    // Where the shop's master password file is; left empty, the program folder.
+    std::filesystem::path masterPasswordFolder;
+
+    const std::filesystem::path& packageFolderOrProgramFolder() const {
+        return packageFolder.empty() ? programFolder : packageFolder;
+    }
 };
 
 // Program execution's seams as the platform gave them, or the real ones.

@@ -16,7 +16,7 @@ constexpr const char* kHelp =
     "power-cycle                 the card loses power: chips reset, counters at 0\n"
     "amplifier-fault CHIP on|off an amplifier faults (its axis has no torque)\n"
     "chip CHIP dead|alive        a chip that stops answering (reads 0xFF, busy)\n"
-    "home-switch CHIP stuck-active|stuck-inactive|bouncing|ok\n"
+    "home-switch CHIP STATE      the home switch stuck-active, stuck-inactive, bouncing or ok\n"
     "jam CHIP on|off             the axis is jammed where it stands\n"
     "cable-pull CHIP on|off      the axis' encoder and motor cable is pulled\n"
     "probe stuck|ok              the probe stays closed\n"
@@ -165,6 +165,10 @@ std::string execute(SimulatedCard& card, const std::vector<std::string>& w) {
 }
 
 }  // namespace
+
+const char* controlCommandList() {
+    return kHelp;
+}
 
 std::string runControlCommand(SimulatedCard& card, const std::string& line) {
     const std::vector<std::string> words = split(line);

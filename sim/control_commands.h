@@ -12,4 +12,7 @@ class SimulatedCard;
 // lines. Commands name chips by number, 0 to 3. "help" lists them all.
 std::string runControlCommand(SimulatedCard& card, const std::string& line);
 
+// The commands, one a line with what each does: the reply to "help", and vantor-simctl --help.
+const char* controlCommandList();
+
 }  // namespace vantor::sim

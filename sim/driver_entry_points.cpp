@@ -9,16 +9,20 @@
 #include <mutex>
 
 #include "platform/driver_abi.h"
+#include "platform/program_locations.h"
 #include "sim/driver_session.h"
 
 namespace {
 
-// The folder the library was loaded from: the program folder.
+// The program folder: the folder the library was loaded from, or for a library installed in the
+// package folder the user's program folder, where the program reads the COM links and where
+// the card's machine and state files belong.
 std::filesystem::path libraryFolder() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&setupZIZEROVI), &info) == 0 || info.dli_fname == nullptr)
         return std::filesystem::current_path();
-    return std::filesystem::absolute(info.dli_fname).parent_path();
+    return vantor::locateProgram(info.dli_fname, vantor::userFoldersFromEnvironment())
+        .programFolder;
 }
 
 struct Library {

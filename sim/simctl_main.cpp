@@ -3,19 +3,21 @@
 //
 //   vantor-simctl [--folder DIR] [--timeout SECONDS] COMMAND [ARGUMENTS...]
 //
-// DIR is the program folder whose card to reach (default: the folder of this tool, which sits
-// in the program folder). Exit status: 0 done (also for --help), 1 the card refused the command,
-// 2 no card answered, 3 the arguments are wrong.
+// DIR is the program folder whose card to reach (default: the program folder as the program
+// decides it, platform/program_locations.h). Exit status: 0 done (also for --help), 1 the card
+// refused the command, 2 no card answered, 3 the arguments are wrong.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
-#include "platform/executable_folder.h"
+#include "platform/program_locations.h"
 #include "sim/control_channel.h"
+#include "sim/control_commands.h"
 
 namespace {
 
@@ -25,21 +27,43 @@ constexpr int kNoCard = 2;
 constexpr int kBadArguments = 3;
 
 constexpr const char* kUsage =
-    "usage: vantor-simctl [--folder DIR] [--timeout SECONDS] COMMAND [ARGUMENTS...]\n"
-    "  Sends COMMAND to the simulated card of the program running in DIR (default: the folder\n"
-    "  of vantor-simctl), waiting at most SECONDS (5) for its answer.\n"
-    "  vantor-simctl help    lists the commands\n"
-    "exit codes: 0 done, 1 the card refused the command, 2 no card answered, 3 bad arguments\n";
+    "Usage: vantor-simctl [--folder DIR] [--timeout SECONDS] COMMAND [ARGUMENTS...]\n"
+    "  or:  vantor-simctl --help\n"
+    "Sends COMMAND to the simulated controller card of the running vantor whose program folder\n"
+    "is DIR, and prints the card's answer.\n"
+    "\n"
+    "  --folder DIR        the program folder; by default the user's $XDG_DATA_HOME/vantor\n"
+    "                      (~/.local/share/vantor) for an installed vantor-simctl, otherwise\n"
+    "                      the folder of vantor-simctl\n"
+    "  --timeout SECONDS   wait at most SECONDS for the answer (5)\n"
+    "  --help              show this text and end\n";
+
+constexpr const char* kExitStatus =
+    "\n"
+    "Exit status:\n"
+    "  0   done\n"
+    "  1   the card refused the command\n"
+    "  2   no card answered\n"
+    "  3   the arguments are wrong\n";
+
+// The card's command list puts each command's text at column 28; a command that fills those
+// columns gets a second blank, so that the text still stands apart from it.
+std::string withTwoBlanksBeforeTheText(const std::string& line) {
+    constexpr std::size_t kTextColumn = 28;
+    if (line.size() <= kTextColumn || line[kTextColumn - 1] != ' ' || line[kTextColumn - 2] == ' ')
+        return line;
+    return line.substr(0, kTextColumn) + " " + line.substr(kTextColumn);
+}
 
 int usage() {
-    std::cerr << kUsage;
+    std::cerr << kUsage << kExitStatus;
     return kBadArguments;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::filesystem::path folder = vantor::executableFolder();
+    std::filesystem::path folder = vantor::locateRunningProgram().programFolder;
     double timeout = 5.0;
     std::string command;
     for (int i = 1; i < argc; ++i) {
@@ -47,7 +71,11 @@ int main(int argc, char** argv) {
         if (!command.empty()) {  // the command's own arguments
             command += " " + argument;
         } else if (argument == "--help" || argument == "-h") {
-            std::cout << kUsage;
+            std::cout << kUsage << "\nCommands (CHIP is 0 to 3, the chips of X, Y, Z and A):\n";
+            std::istringstream commands(vantor::sim::controlCommandList());
+            for (std::string line; std::getline(commands, line);)
+                std::cout << "  " << withTwoBlanksBeforeTheText(line) << "\n";
+            std::cout << kExitStatus;
             return kDone;
         } else if (argument == "--folder" && i + 1 < argc) {
             folder = argv[++i];

@@ -10,22 +10,37 @@ PlatformServices desktopServices(Clock& clock, OperatorInterface& dialogs, Drive
                                  InstanceRegistry& instances, AsyncInputState& input,
                                  ProcessPriority& priority, ProgramEnd& programEnd,
                                  ProgramWindows& programWindows,
-                                 const std::filesystem::path& programFolder,
+                                 const ProgramLocations& locations,
                                  std::vector<std::string> arguments) {
-    PlatformServices services{clock,    dialogs,    driver,        instances,           input,
-                              priority, programEnd, programFolder, std::move(arguments)};
+    PlatformServices services{clock,    dialogs,    driver, instances,
+                              input,    priority,   programEnd,
+                              locations.programFolder, std::move(arguments)};
     services.programWindows = &programWindows;
+    services.packageFolder = locations.packageFolder;
+    services.masterPasswordFolder = locations.shopFolder;
     return services;
+}
+
+ProgramLocations oneFolder(const std::filesystem::path& programFolder) {
+    ProgramLocations locations;
+    locations.programFolder = programFolder;
+    locations.packageFolder = programFolder;
+    locations.shopFolder = programFolder;
+    return locations;
 }
 
 }  // namespace
 
 DesktopProgram::DesktopProgram(const std::filesystem::path& programFolder,
                                std::vector<std::string> arguments)
-    : driver_(programFolder / kDriverLibraryFileName),
+    : DesktopProgram(oneFolder(programFolder), std::move(arguments)) {}
+
+DesktopProgram::DesktopProgram(const ProgramLocations& locations,
+                               std::vector<std::string> arguments)
+    : driver_(firstExistingFile(librarySearch(locations, kDriverLibraryFileName))),
       clock(driver_.clock() != nullptr ? *driver_.clock() : systemClock_),
       program(desktopServices(clock, dialogs_, driver_, instances_, input_, priority_, programEnd_,
-                              programWindows_, programFolder, std::move(arguments))),
+                              programWindows_, locations, std::move(arguments))),
       logic(program.mainWindowParts()),
       window(program.mainWindowBindings(), logic) {
     dialogs_.attachMainWindow(

@@ -7,6 +7,7 @@
 #include "platform/instance_lock.h"
 #include "platform/loaded_driver_library.h"
 #include "platform/process_priority.h"
+#include "platform/program_locations.h"
 #include "platform/program_end.h"
 #include "platform/system_clock.h"
 #include "shell/control_program.h"
@@ -25,6 +26,9 @@ namespace vantor::ui {
 // QApplication must exist first. The program and the stream timing benchmark both run this.
 class DesktopProgram {
   public:
+    // The installed program's folders, or a build tree's (program_locations.h).
+    DesktopProgram(const ProgramLocations& locations, std::vector<std::string> arguments);
+    // Everything in one folder, as in a build tree.
     DesktopProgram(const std::filesystem::path& programFolder, std::vector<std::string> arguments);
     DesktopProgram(const DesktopProgram&) = delete;
     DesktopProgram& operator=(const DesktopProgram&) = delete;

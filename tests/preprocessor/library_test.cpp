@@ -182,10 +182,10 @@ TEST(VantorPp, ExitCodesAndMessages) {
 
     r = runCommand({command}, scratch);
     EXPECT_EQ(r.exitCode, 4);
-    EXPECT_NE(r.err.find("usage: vantor-pp PROGRAM [FOLDER]"), std::string::npos);
+    EXPECT_NE(r.err.find("Usage: vantor-pp PROGRAM [FOLDER]"), std::string::npos);
     r = runCommand({command, "--help"}, scratch);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.out.find("exit codes"), std::string::npos);
+    EXPECT_NE(r.out.find("Exit status:"), std::string::npos);
 
     // A folder without settings: the reason and the way to get them.
     TempFolder fresh;

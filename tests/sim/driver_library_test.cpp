@@ -230,7 +230,7 @@ TEST(Simctl, ExitCodesTellTheCasesApart) {
         EXPECT_EQ(run(c.arguments), c.exitCode) << shown;
     }
     run({"--help"});
-    EXPECT_EQ(vantor::test::readText(folder / "out.txt").rfind("usage: vantor-simctl", 0), 0u);
+    EXPECT_EQ(vantor::test::readText(folder / "out.txt").rfind("Usage: vantor-simctl", 0), 0u);
 }
 
 }  // namespace
