@@ -118,17 +118,21 @@ home=$scratch/home
 runtime=$scratch/runtime
 mkdir -p "$home" "$runtime"
 chmod 0755 "$scratch"
-if [[ $(id -u) -eq 0 ]] && command -v useradd >/dev/null; then
+as_user=()
+if [[ $(id -u) -ne 0 ]]; then
+    echo "package test: not root, so no throwaway user: the unpacked programs run as" \
+         "$(id -un) with a fresh home folder"
+elif ! command -v useradd >/dev/null || ! command -v setpriv >/dev/null; then
+    echo "package test: no useradd or setpriv, so no throwaway user: the unpacked programs run" \
+         "as root with a fresh home folder"
+elif ! useradd --no-create-home --home-dir "$home" --shell /bin/sh "vantor-pkg-$$"; then
+    echo "package test: the throwaway user could not be made: the unpacked programs run as" \
+         "root with a fresh home folder"
+else
     throwaway_user=vantor-pkg-$$
-    useradd --no-create-home --home-dir "$home" --shell /bin/sh "$throwaway_user" ||
-        fail "cannot make the throwaway user $throwaway_user"
     chown "$throwaway_user:" "$home" "$runtime"
     as_user=(setpriv --reuid="$throwaway_user" --regid="$(id -g "$throwaway_user")" --init-groups)
     echo "package test: running the unpacked programs as the throwaway user $throwaway_user"
-else
-    as_user=()
-    echo "package test: not root, so no throwaway user: the unpacked programs run as" \
-         "$(id -un) with a fresh home folder"
 fi
 chmod 0700 "$runtime"
 # The user's own environment, nothing of the build's: no display (offscreen), no library path.
