@@ -59,21 +59,34 @@ void PathBuilder::flushRun() {
     if (run_.active()) placeLine(run_.take());
 }
 
-void PathBuilder::placeLine(MergedRun::Chord chord) {
-    if (held_ && blend(*held_, chord)) return;
-    releaseHeld();
+PathBuilder::HeldLine PathBuilder::heldLineOf(MergedRun::Chord chord) {
     const Vector3 delta = xyzOf(chord.to - chord.from);
     const double xyz = norm(delta);
-    HeldLine next;
-    next.from = chord.from;
-    next.to = chord.to;
-    next.direction = xyz > 0 ? (1.0 / xyz) * delta : Vector3{};
-    next.fullLength = xyz;
-    next.deviation = chord.deviation;
-    next.style = chord.style;
-    next.line = chord.line;
-    next.events = std::move(chord.events);
-    held_ = std::move(next);
+    HeldLine line;
+    line.from = chord.from;
+    line.to = chord.to;
+    line.direction = xyz > 0 ? (1.0 / xyz) * delta : Vector3{};
+    line.fullLength = xyz;
+    line.deviation = chord.deviation;
+    line.style = chord.style;
+    line.line = chord.line;
+    line.events = std::move(chord.events);
+    return line;
+}
+
+void PathBuilder::placeLine(MergedRun::Chord chord) {
+    HeldLine line = heldLineOf(std::move(chord));
+    if (pending_) {
+        // The corner after the pending move is known now: the one before it can take its share.
+        const std::optional<Corner> after = cornerBetween(*pending_, line);
+        blendPending(after ? &*after : nullptr);
+    }
+    if (held_ && cornerBetween(*held_, line)) {
+        pending_ = std::move(line);
+        return;
+    }
+    releaseHeld();
+    held_ = std::move(line);
 }
 
 void PathBuilder::addArc(const ArcPath& arc, const FeedStyle& style, long line,
@@ -92,47 +105,71 @@ void PathBuilder::finish() {
     lastExactStop_ = false;
 }
 
-bool PathBuilder::blend(const HeldLine& held, MergedRun::Chord& next) {
-    const AxisVector& to = next.to;
-    const FeedStyle& style = next.style;
-    // The chords on either side already stray this far from the program; the blend has the rest.
-    const double tolerance = style.tolerance - std::max(held.deviation, next.deviation);
-    if (held.style.exactStop || style.exactStop || tolerance <= 0) return false;
+std::optional<PathBuilder::Corner> PathBuilder::cornerBetween(const HeldLine& held,
+                                                              const HeldLine& next) {
+    // The moves on either side already stray this far from the program; the blend has the rest.
+    const double tolerance = next.style.tolerance - std::max(held.deviation, next.deviation);
+    if (held.style.exactStop || next.style.exactStop || tolerance <= 0) return std::nullopt;
     const AxisVector& corner = held.to;
-    if (held.from[3] != corner[3] || to[3] != corner[3]) return false;  // A moves: no blend
-    const Vector3 outgoing = xyzOf(to - corner);
-    const double nextLength = norm(outgoing);
-    if (held.fullLength <= 0 || nextLength <= 0) return false;
-    const Vector3 u1 = held.direction;
-    const Vector3 u2 = (1.0 / nextLength) * outgoing;
-
+    if (held.from[3] != corner[3] || next.to[3] != corner[3]) return std::nullopt;  // A moves
+    if (held.fullLength <= 0 || next.fullLength <= 0) return std::nullopt;
+    Corner c;
+    c.u1 = held.direction;
+    c.u2 = next.direction;
+    c.tolerance = tolerance;
     // Turning angle theta between the two directions, from 1 - cos(theta) = |u1 - u2|^2 / 2,
     // which keeps its precision for nearly straight corners.
-    const Vector3 difference = u1 - u2;
-    const double oneMinusCos = dot(difference, difference) / 2;
-    if (oneMinusCos < 1e-12) return false;     // straight on: nothing to blend
-    if (oneMinusCos > 2 - 1e-6) return false;  // a reversal: the motion stops instead
-    const double tanHalf = std::sqrt(oneMinusCos / (2 - oneMinusCos));
-    const double cosHalf = std::sqrt(1 - oneMinusCos / 2);
-    const double oneMinusCosHalf = (oneMinusCos / 2) / (1 + cosHalf);
+    const Vector3 difference = c.u1 - c.u2;
+    c.oneMinusCos = dot(difference, difference) / 2;
+    if (c.oneMinusCos < 1e-12) return std::nullopt;     // straight on: nothing to blend
+    if (c.oneMinusCos > 2 - 1e-6) return std::nullopt;  // a reversal: the motion stops instead
+    c.tanHalf = std::sqrt(c.oneMinusCos / (2 - c.oneMinusCos));
+    c.cosHalf = std::sqrt(1 - c.oneMinusCos / 2);
+    c.oneMinusCosHalf = (c.oneMinusCos / 2) / (1 + c.cosHalf);
+    return c;
+}
 
+void PathBuilder::blendPending(const Corner* after) {
+    HeldLine next = std::move(*pending_);
+    pending_.reset();
+    const std::optional<Corner> corner = cornerBetween(*held_, next);
+    if (corner && blend(*corner, next, after)) return;
+    releaseHeld();
+    held_ = std::move(next);
+}
+
+bool PathBuilder::blend(const Corner& c, HeldLine& next, const Corner* after) {
+    const HeldLine& held = *held_;
+    const AxisVector& corner = held.to;
     // The arc's midpoint lies R (1 / cos(theta/2) - 1) from the corner: the tolerance bounds R,
-    // and so does the room: all that the blend before left of the held move, half of the next
-    // move (so that the next corner has at least its half).
+    // and so does the room: all that the blend before left of the held move, and all of the
+    // next move that the blend after it cannot use. That one takes at most the radius its own
+    // tolerance allows, and at most the radius both corners would have if they shared the move
+    // alike, R (tan(theta/2) + tan(theta'/2)) = length. On a curve written with rounded points
+    // the turning angles scatter from corner to corner; sharing each move by them keeps the
+    // radii close to the curve's own, where halves would give the sharper corner the smaller.
     const double remaining = norm(xyzOf(corner - held.from));
-    const double room = std::min(nextLength / 2, remaining);
-    const double radius = std::min(tolerance * cosHalf / oneMinusCosHalf, room / tanHalf);
-    const double cut = radius * tanHalf;  // distance of the tangent points from the corner
+    double nextCut = 0;
+    if (after)
+        nextCut =
+            std::min(after->toleranceRadius(), next.fullLength / (c.tanHalf + after->tanHalf)) *
+            after->tanHalf;
+    const double room = std::min(next.fullLength - nextCut, remaining);
+    const double radius = std::min(c.toleranceRadius(), room / c.tanHalf);
+    const double cut = radius * c.tanHalf;  // distance of the tangent points from the corner
     if (cut < 1e-9) return false;
 
-    const Vector3 c = xyzOf(corner);
-    const Vector3 t1 = c - cut * u1;
-    const Vector3 t2 = c + cut * u2;
-    const Vector3 inward = u2 - (1 - oneMinusCos) * u1;  // towards the inside of the corner
+    const Vector3 corner3 = xyzOf(corner);
+    const Vector3 t1 = corner3 - cut * c.u1;
+    const Vector3 t2 = corner3 + cut * c.u2;
+    const Vector3 inward = c.u2 - (1 - c.oneMinusCos) * c.u1;  // towards the inside of the corner
     const Vector3 n = (1.0 / norm(inward)) * inward;
 
     const AxisVector blendStart = withA(t1, corner[3]);
-    const AxisVector blendEnd = withA(t2, corner[3]);
+    // A blend that takes all of the next move ends on its programmed end point itself, where
+    // the motion may stop.
+    const AxisVector blendEnd =
+        cut >= next.fullLength - kNegligiblePathLength ? next.to : withA(t2, corner[3]);
     if (norm(xyzOf(blendStart - held.from)) > kNegligiblePathLength) {
         emit(PathPiece::line(held.from, blendStart, rotaryA_), held.style.speed,
              held.style.exactStop, held.line, std::move(held_->events));
@@ -144,11 +181,11 @@ bool PathBuilder::blend(const HeldLine& held, MergedRun::Chord& next) {
     arc.end = blendEnd;
     arc.center = t1 + radius * n;
     arc.e1 = -1.0 * n;
-    arc.e2 = u1;
+    arc.e2 = c.u1;
     arc.radiusStart = radius;
     arc.radiusEnd = radius;
-    arc.sweep = std::atan2(norm(cross(u1, u2)), 1 - oneMinusCos);
-    const double blendSpeed = std::min(held.style.speed, style.speed);
+    arc.sweep = std::atan2(norm(cross(c.u1, c.u2)), 1 - c.oneMinusCos);
+    const double blendSpeed = std::min(held.style.speed, next.style.speed);
     if (next.events.empty()) {
         emit(PathPiece::arc(arc), blendSpeed, false, next.line, {});
     } else {
@@ -157,25 +194,25 @@ bool PathBuilder::blend(const HeldLine& held, MergedRun::Chord& next) {
         emit(PathPiece::arc(first), blendSpeed, false, next.line, {});
         emit(PathPiece::arc(second), blendSpeed, false, next.line, std::move(next.events));
     }
-
-    HeldLine rest;
-    rest.from = blendEnd;
-    rest.to = to;
-    rest.direction = u2;
-    rest.fullLength = nextLength;
-    rest.deviation = next.deviation;
-    rest.style = style;
-    rest.line = next.line;
-    held_ = std::move(rest);
+    next.from = blendEnd;
+    next.events.clear();
+    held_ = std::move(next);
     return true;
 }
 
 void PathBuilder::releaseHeld() {
+    if (pending_) blendPending(nullptr);
     if (!held_) return;
     HeldLine held = std::move(*held_);
     held_.reset();
-    emit(PathPiece::line(held.from, held.to, rotaryA_), held.style.speed, held.style.exactStop,
-         held.line, std::move(held.events));
+    PathPiece rest = PathPiece::line(held.from, held.to, rotaryA_);
+    if (rest.length() <= kNegligiblePathLength) {
+        // A blend took the whole move: its end is the blend's end.
+        appendEvents(carriedEvents_, held.events);
+        return;
+    }
+    emit(std::move(rest), held.style.speed, held.style.exactStop, held.line,
+         std::move(held.events));
 }
 
 void PathBuilder::emit(PathPiece path, double feed, bool exactStop, long line,
