@@ -39,7 +39,7 @@ std::pair<ArcPath, ArcPath> halvesOf(const ArcPath& arc) {
 }  // namespace
 
 PathBuilder::PathBuilder(const MotionLimits& limits, bool rotaryA, PieceConsumer& out)
-    : limits_(limits), rotaryA_(rotaryA), out_(out) {}
+    : limits_(limits), rotaryA_(rotaryA), reserve_(limits, out) {}
 
 void PathBuilder::addLine(const AxisVector& from, const AxisVector& to, const FeedStyle& style,
                           long line, std::vector<std::string> events) {
@@ -99,6 +99,7 @@ void PathBuilder::addArc(const ArcPath& arc, const FeedStyle& style, long line,
 void PathBuilder::finish() {
     flushRun();
     releaseHeld();
+    reserve_.finish();
     if (!carriedEvents_.empty())
         throw std::logic_error("synchronized output lost at the end of a motion block");
     lastTangent_.reset();
@@ -219,7 +220,10 @@ void PathBuilder::emit(PathPiece path, double feed, bool exactStop, long line,
                        std::vector<std::string> events) {
     const AxisVector startTangent = path.startTangent();
     const AxisVector endTangent = path.endTangent();
-    PlannedPiece piece = plannedPieceOf(std::move(path), feed, limits_, line);
+    KinkReserve::Piece piece;
+    piece.path = std::move(path);
+    piece.feed = feed;
+    piece.line = line;
     piece.entryLimit = std::numeric_limits<double>::infinity();
     if (!lastTangent_ || exactStop || lastExactStop_) {
         piece.stopBefore = true;
@@ -231,6 +235,7 @@ void PathBuilder::emit(PathPiece path, double feed, bool exactStop, long line,
             piece.stopBefore = true;
         } else if (kink > 0) {
             piece.entryLimit = limits_.junctionJump / kink;
+            piece.kinkBefore = kink > kTangentKink;
         }
     }
     if (piece.stopBefore) piece.entryLimit = 0;
@@ -242,7 +247,7 @@ void PathBuilder::emit(PathPiece path, double feed, bool exactStop, long line,
         carriedEvents_.clear();
     }
     piece.events = std::move(events);
-    out_.add(std::move(piece));
+    reserve_.add(std::move(piece));
 }
 
 }  // namespace vantor

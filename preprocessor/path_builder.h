@@ -4,18 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "preprocessor/kink_reserve.h"
 #include "preprocessor/merged_run.h"
 #include "preprocessor/motion_sink.h"
 #include "preprocessor/planned_piece.h"
 
 namespace vantor {
-
-// Receives the pieces of a block in path order.
-class PieceConsumer {
-  public:
-    virtual ~PieceConsumer() = default;
-    virtual void add(PlannedPiece piece) = 0;
-};
 
 // Turns the feed moves of one block into pieces and decides how each junction is passed:
 //  - Runs of short straight moves along a smooth curve become chords (MergedRun), each within
@@ -33,7 +27,8 @@ class PieceConsumer {
 //    blended corner go on the blend's second half, nearest the programmed point.
 //  - Other junctions (with an arc, with A moving, G64 P0) are passed at the speed at which the
 //    kink's velocity jump stays within MotionLimits::junctionJump; beyond kMaxKink, and always
-//    under G61 (exact stop) and at the start of a block, the motion comes to rest.
+//    under G61 (exact stop) and at the start of a block, the motion comes to rest. The pieces
+//    near such a kink keep a reserve of the acceleration for the jump (KinkReserve).
 // A straight move is held back until the move after the next shows how much of the next one
 // its corner may use.
 class PathBuilder {
@@ -88,7 +83,7 @@ class PathBuilder {
 
     const MotionLimits& limits_;
     bool rotaryA_;
-    PieceConsumer& out_;
+    KinkReserve reserve_;
     MergedRun run_;
     std::optional<HeldLine> held_;
     std::optional<HeldLine> pending_;        // the move after held_, once their corner is blendable

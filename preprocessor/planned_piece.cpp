@@ -8,7 +8,7 @@ namespace vantor {
 
 namespace {
 
-constexpr double kPieceShareOfAccel = 0.9;
+constexpr double kNearKinkShareOfAccel = 0.9;
 constexpr double kJunctionShareOfAccel = 0.05;
 constexpr double kTopSpeedShareOfBend = 0.95;
 
@@ -16,7 +16,8 @@ constexpr double kTopSpeedShareOfBend = 0.95;
 
 MotionLimits motionLimitsOf(const MachineSettings& settings) {
     MotionLimits limits;
-    limits.accel = kPieceShareOfAccel * settings.cutAccel;
+    limits.accel = settings.cutAccel;
+    limits.accelNearKink = kNearKinkShareOfAccel * settings.cutAccel;
     limits.junctionJump = kJunctionShareOfAccel * settings.cutAccel * kTickSeconds;
     for (int axis = 0; axis < kAxisCount; ++axis) {
         const double scale = std::fabs(settings.programAxisScale[static_cast<std::size_t>(axis)]);

@@ -10,13 +10,15 @@ namespace vantor {
 
 // The limits feed motion is planned within, from the machine's settings.
 //
-// Every axis may accelerate at the configured cut acceleration A. The planner uses 90 % of it
-// for the pieces themselves and leaves the rest for the small velocity jumps at junctions that
-// are not perfectly tangent (an arc meeting a line at a fraction of a degree): each such
-// junction may change an axis' velocity by at most 5 % of A x one tick, so even two of them
-// within the two ticks a tick-to-tick acceleration spans stay within A.
+// Every axis may accelerate at the configured cut acceleration A. Junctions that are not
+// perfectly tangent (an arc meeting a line at a fraction of a degree) may change an axis'
+// velocity by at most 5 % of A x one tick each; the pieces driven within two ticks of such a
+// junction plan with 90 % of A, so even two jumps within the two ticks a tick-to-tick
+// acceleration spans stay within A (KinkReserve). A path that runs tangent has no jumps, and
+// its pieces plan with the whole of A.
 struct MotionLimits {
     double accel = 0;           // units per second squared for the pieces
+    double accelNearKink = 0;   // for the pieces within two ticks of a kinked junction
     double junctionJump = 0;    // the velocity jump per axis a junction may cause, units/s
     AxisVector axisSpeedCap{};  // units (or degrees) per second per program axis
 };
@@ -24,6 +26,9 @@ struct MotionLimits {
 // The most a tangent direction may kink at a junction driven through without stopping; above
 // it the motion comes to rest (it would have to crawl anyway).
 inline constexpr double kMaxKink = 0.01;
+// A kink this small is rounding in the geometry of tangent pieces, not a corner: the velocity
+// jump through it is below a billionth of the speed.
+inline constexpr double kTangentKink = 1e-9;
 inline constexpr double kTickSeconds = 1.0 / 600;
 // Increments stay below the two-byte sample's reach of 8191 counts per tick.
 inline constexpr double kMaxCountsPerTick = 8000;
@@ -68,5 +73,12 @@ struct PlannedPiece {
 
 // The speed and acceleration limits of a piece driven at `feed` (units per second).
 PlannedPiece plannedPieceOf(PathPiece path, double feed, const MotionLimits& limits, long line);
+
+// Receives the pieces of a block in path order.
+class PieceConsumer {
+  public:
+    virtual ~PieceConsumer() = default;
+    virtual void add(PlannedPiece piece) = 0;
+};
 
 }  // namespace vantor

@@ -2,7 +2,6 @@
 
 #include <deque>
 
-#include "preprocessor/path_builder.h"
 #include "preprocessor/planned_piece.h"
 
 namespace vantor {

@@ -45,15 +45,19 @@ class CamWriter {
 
 using DenseGenerator = std::function<void(CamWriter&, ProgramBuilder&, double unit)>;
 
+// `moves` equal moves counterclockwise along the circle about (cx, cy) from angle 0 to `sweep`.
+void camArc(CamWriter& cam, double cx, double cy, double radius, double sweep, int moves) {
+    for (int i = 1; i <= moves; ++i) {
+        const double a = sweep * i / moves;
+        cam.feed(cx + radius * std::cos(a), cy + radius * std::sin(a), 0);
+    }
+}
+
 // A quarter of a circle of 1 in radius in moves of 0.0012 in (under a tick at the feed).
 void roundedArc(CamWriter& cam, ProgramBuilder& p, double u) {
     cam.rapid(1, 0, 0);
     p.raw("F" + gcodeNumber(60 * u));
-    const int moves = 1300;
-    for (int i = 1; i <= moves; ++i) {
-        const double a = 0.5 * kPi * i / moves;
-        cam.feed(std::cos(a), std::sin(a), 0);
-    }
+    camArc(cam, 0, 0, 1, 0.5 * kPi, 1300);
 }
 
 // Three passes of 0.003 in moves over a wavy surface, joined by stepovers: 3D, with corners.
@@ -89,6 +93,34 @@ void roundedSpiral(CamWriter& cam, ProgramBuilder& p, double u) {
     }
 }
 
+// A whole circle of 0.25 in at 100 in/min in moves of 0.0083 in (three ticks at the feed): so
+// tight that the acceleration, not the feed, sets the speed nearly all round, and so few moves
+// to a chord that chords of one and two moves alternate.
+void tightCircle(CamWriter& cam, ProgramBuilder& p, double u) {
+    cam.rapid(0.25, 0, 0);
+    p.raw("F" + gcodeNumber(100 * u));
+    camArc(cam, 0, 0, 0.25, 2 * kPi, 190);
+}
+
+// Engraved letters in moves of 0.0083 in: an O of 0.15 in radius and a Z whose corners are sharp.
+void letters(CamWriter& cam, ProgramBuilder& p, double u) {
+    cam.rapid(0.3, 0.2, 0);
+    p.raw("F" + gcodeNumber(100 * u));
+    camArc(cam, 0.15, 0.2, 0.15, 2 * kPi, 113);
+    const Point3 z[] = {{0.4, 0.4, 0}, {0.7, 0.4, 0}, {0.4, 0, 0}, {0.7, 0, 0}};
+    cam.rapid(z[0].x, z[0].y, 0);
+    for (int side = 1; side < 4; ++side) {
+        const Point3 from = z[side - 1];
+        const Point3 to = z[side];
+        const double length = std::hypot(to.x - from.x, to.y - from.y);
+        const int moves = static_cast<int>(std::ceil(length / 0.0083));
+        for (int i = 1; i <= moves; ++i) {
+            const double f = static_cast<double>(i) / moves;
+            cam.feed(from.x + f * (to.x - from.x), from.y + f * (to.y - from.y), 0);
+        }
+    }
+}
+
 double pathLength(const std::vector<PathSegment>& path) {
     double length = 0;
     for (const PathSegment& s : path)
@@ -114,8 +146,11 @@ void PrintTo(const MachineCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-const DenseCase kDense[] = {
-    {"arc", roundedArc, 60}, {"raster", roundedRaster, 80}, {"spiral", roundedSpiral, 60}};
+const DenseCase kDense[] = {{"arc", roundedArc, 60},
+                            {"raster", roundedRaster, 80},
+                            {"spiral", roundedSpiral, 60},
+                            {"tightCircle", tightCircle, 100},
+                            {"letters", letters, 100}};
 const MachineCase kMachines[] = {
     {"inch", inchMachine}, {"swapped", swappedMachine}, {"metric", metricMachine}};
 
@@ -186,6 +221,36 @@ TEST(DensePace, ARoundedCurveRunsAtItsFeed) {
         EXPECT_LT(files.outcome.totals.motionSeconds, 1.1 * ideal)
             << (metric ? "mm" : "in") << ": ideal " << ideal << " s";
     }
+}
+
+TEST(DensePace, ATightCircleRunsNearWhatItsCurvatureAllows) {
+    // The circle of 0.25 in at 100 in/min, in inches and millimetres, in moves of three ticks
+    // and of a third of a tick. Where the circle crosses an axis that axis carries the whole
+    // centripetal acceleration, so no motion may pass there faster than sqrt(A r); elsewhere the
+    // feed is a little higher. Driving all round at sqrt(A r), speeding up and slowing down
+    // once at A, is within a few percent of the best. The motion may take at most 7 % longer:
+    // the blends must stay close to the circle's radius, and the acceleration must be spent
+    // where nothing jumps (with blends of half each move, or 10 % of A kept back everywhere,
+    // it took 9 to 13 % longer).
+    const MachineConfig config = inchMachine();
+    const double accel = config.cutAccel[0];
+    const double radius = 0.25;
+    const double slowest = std::sqrt(accel * radius);
+    const double reference = 2 * kPi * radius / slowest + slowest / accel;
+    for (const bool metric : {false, true})
+        for (const double moveLength : {0.0083, 0.0008}) {
+            const double unit = metric ? 25.4 : 1;
+            ProgramBuilder builder(metric ? "G21 G90 G17 G64" : "G20 G90 G17 G64");
+            CamWriter cam(builder, unit);
+            cam.rapid(radius, 0, 0);
+            builder.raw("F" + gcodeNumber(100 * unit));
+            camArc(cam, 0, 0, radius, 2 * kPi,
+                   static_cast<int>(std::lround(2 * kPi * radius / moveLength)));
+            PreprocessBench bench(config);
+            const auto files = bench.run(builder.text());
+            EXPECT_LT(files.outcome.totals.motionSeconds, 1.07 * reference)
+                << (metric ? "mm" : "in") << ", moves of " << moveLength << " in";
+        }
 }
 
 // The lowest speed (units per second) of the ticks within `radius` of `corner`.

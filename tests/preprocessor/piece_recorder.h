@@ -3,7 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "preprocessor/path_builder.h"
 #include "preprocessor/planned_piece.h"
 
 namespace vantor::test {
@@ -19,6 +18,7 @@ class PieceRecorder final : public PieceConsumer {
 inline MotionLimits testMotionLimits() {
     MotionLimits limits;
     limits.accel = 10;
+    limits.accelNearKink = 9;
     limits.junctionJump = 0.05 * 10 * kTickSeconds;
     limits.axisSpeedCap = {1e9, 1e9, 1e9, 1e9};
     return limits;
