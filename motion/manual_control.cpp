@@ -17,6 +17,8 @@ constexpr std::uint16_t kKeepTrajectoryComplete = lm629::kTrajectoryComplete;
 // A stopping axis completes its trajectory within this; a chip that never says so does not hold
 // the operator's hand forever.
 constexpr double kStopSettleSeconds = 10.0;
+// A jog held by the joystick takes its speed from the stick this often.
+constexpr double kJogSpeedReloadSeconds = 0.2;
 
 // Why homing an axis failed.
 constexpr const char* kNoCardToHome = "no controller (demo mode)";
@@ -120,10 +122,12 @@ bool ManualControl::jogHeld(JogKey key) {
     return true;
 }
 
-void ManualControl::waitForRelease() {
-    // Nothing moves; the jog still lasts until the button or key is let go.
+void ManualControl::waitForRelease(JogHold* hold, int axis, int direction) {
+    // Nothing moves; the jog still lasts until the button, key or stick is let go.
     const JogKey key = holdingjogkey();
-    (void)superviseUntil(env_.clock, env_.ui, {}, [&] { return !jogHeld(key); });
+    (void)superviseUntil(env_.clock, env_.ui, {}, [&] {
+        return hold != nullptr ? jogEndRequested_ || !hold->holds(axis, direction) : !jogHeld(key);
+    });
 }
 
 std::string ManualControl::displayedPositions() {
@@ -183,14 +187,14 @@ void ManualControl::waitJogStopped(int axis, bool switchHit) {
     });
 }
 
-void ManualControl::continuous_jog(int axis, int direction) {
+void ManualControl::continuous_jog(int axis, int direction, JogHold* hold) {
     ManualOperation operation(env_.events);
     env_.run.stopRequested = false;
     jogEndRequested_ = false;
     // The back-off off a switch raises the motion priority: it comes down however the jog ends.
     JogUnderWay underWay(jogRunning_, env_.events, &motion_);
     if (env_.board.demoMode() || !env_.axisPresent(axis)) {
-        waitForRelease();
+        waitForRelease(hold, axis, direction);
         return;
     }
     const bool loseLimits = env_.input.ctrlHeld() && env_.input.shiftHeld();
@@ -209,9 +213,21 @@ void ManualControl::continuous_jog(int axis, int direction) {
     } else {
         const double target = direction > 0 ? env_.coordinates.travelLimitHigh[at(axis)]
                                             : env_.coordinates.travelLimitLow[at(axis)];
-        motion_.moveAxis(axis, jogAcceleration(axis), jogSpeed(axis), target);
+        const double share = hold != nullptr ? hold->speedShare() : 1.0;
+        motion_.moveAxis(axis, jogAcceleration(axis), jogSpeed(axis) * share, target);
         const JogKey key = holdingjogkey();
-        const JogEnd end = watchJogMove(axis, guarded, [&] { return jogHeld(key); });
+        double reloadedAt = env_.clock.monotonicSeconds();
+        const JogEnd end = watchJogMove(axis, guarded, [&] {
+            if (hold == nullptr) return jogHeld(key);
+            if (jogEndRequested_ || !hold->holds(axis, direction)) return false;
+            // The speed follows the stick: the trajectory's velocity is loaded again (the
+            // acceleration stays) toward the same limit.
+            if (env_.clock.monotonicSeconds() - reloadedAt >= kJogSpeedReloadSeconds) {
+                reloadedAt = env_.clock.monotonicSeconds();
+                motion_.moveAxis(axis, 0, jogSpeed(axis) * hold->speedShare(), target);
+            }
+            return true;
+        });
         stopped = end.stopped;
         switchHit = end.switchHit;
         chips_.stopAxis(axis, switchHit);
@@ -234,7 +250,7 @@ void ManualControl::step_jog(int axis, int direction, double step) {
     jogEndRequested_ = false;
     JogUnderWay underWay(jogRunning_, env_.events, nullptr);
     if (env_.board.demoMode() || !env_.axisPresent(axis)) {
-        waitForRelease();
+        waitForRelease(nullptr, axis, direction);
         return;
     }
     RaisedPriority priority(motion_);

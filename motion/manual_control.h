@@ -24,6 +24,19 @@ struct StoredOffset {
     std::array<double, 4> position{};
 };
 
+// What holds a continuous jog besides the mouse button and the jog keys: the joystick. Asked on
+// every pass of the jog; the jog's speed is its share of the jog speed, taken again every 0.2 s.
+class JogHold {
+  public:
+    // Still pushing `axis` in `direction` (+1 or -1).
+    virtual bool holds(int axis, int direction) = 0;
+    // 0.05..1.
+    virtual double speedShare() = 0;
+
+  protected:
+    ~JogHold() = default;
+};
+
 // The machine moved by hand: continuous and step jogs that guard the ends of travel (the home
 // switches sit there, so a jog that meets one stops, backs off it slowly and learns a soft
 // limit), homing, zeroing, soft limits, the goto and the work offsets. Callers: the main
@@ -34,10 +47,11 @@ class ManualControl {
     ManualControl(MotionEnvironment& env, MotionChips& chips, AxisMotion& motion, MachineIo& io)
         : env_(env), chips_(chips), motion_(motion), io_(io) {}
 
-    // Jogs while the left mouse button or the jog key held at the start stays down, up to the
-    // travel limit or a home switch; Ctrl+Shift at the start ignores the limits and switches
-    // (and opens the limits). Ends at once on endJog, a stop gesture or another jog key.
-    void continuous_jog(int axis, int direction);
+    // Jogs while the left mouse button or the jog key held at the start stays down (or, given
+    // `hold`, while it holds the jog), up to the travel limit or a home switch; Ctrl+Shift at the
+    // start ignores the limits and switches (and opens the limits). Ends at once on endJog, a
+    // stop gesture or another jog key.
+    void continuous_jog(int axis, int direction, JogHold* hold = nullptr);
     // One step of `step` units, shortened to end at the travel limit; only a stop gesture, a
     // fault or the home switch ends it early (not the release of its button or key).
     void step_jog(int axis, int direction, double step);
@@ -98,7 +112,7 @@ class ManualControl {
 
   private:
     bool jogHeld(JogKey key);
-    void waitForRelease();
+    void waitForRelease(JogHold* hold, int axis, int direction);
     bool rotary(int axis) const;
     // k = |axisScale[0] / axisScale[3]|: the rotary axis turns at X's count rate.
     double rotaryFactor() const;

@@ -38,6 +38,7 @@ ControlProgram::ControlProgram(PlatformServices services)
       chips(motionEnvironment, io),
       motion(motionEnvironment, chips, io),
       manual(motionEnvironment, chips, motion, io),
+      joystick(log, [this] { return platform.openJoystick ? platform.openJoystick() : nullptr; }),
       tools(configStore, coordinates),
       chuck(motionEnvironment, io, motion),
       toolChanger(ToolChangeParts{motionEnvironment, chips, motion, io, tools, chuck, mainWindow}),
@@ -74,6 +75,7 @@ ControlProgram::ControlProgram(PlatformServices services)
         platform.openSerialPort = [folder = platform.programFolder](int comNumber) {
             return openComPort(folder, comNumber);
         };
+    if (!platform.openJoystick) platform.openJoystick = [] { return openFirstJoystick(); };
     connectEvents();
 }
 

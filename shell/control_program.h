@@ -22,6 +22,7 @@
 #include "execution/toolpath_viewer.h"
 #include "motion/axis_motion.h"
 #include "motion/controller_board.h"
+#include "motion/joystick.h"
 #include "motion/machine_coordinates.h"
 #include "motion/machine_io.h"
 #include "motion/manual_control.h"
@@ -32,6 +33,7 @@
 #include "platform/file_systems.h"
 #include "platform/input_state.h"
 #include "platform/instance_lock.h"
+#include "platform/joystick.h"
 #include "platform/master_password.h"
 #include "platform/operator_interface.h"
 #include "platform/preprocessor_library.h"
@@ -75,6 +77,9 @@ struct PlatformServices {
     // Opens COM ports by number. Left empty, the program opens the PC's ports (COM<n> in the
     // program folder, else /dev/ttyS<n-1>); tests connect their simulated devices here.
     SerialPortOpener openSerialPort;
+    // Opens the joystick. Left empty, the program opens the first /dev/input/js<n>; tests give
+    // their own device or none.
+    JoystickOpener openJoystick;
     // Program execution's seams; left empty, the program uses the real ones (the mount table,
     // fork and exec, the desktop's editor). The file and notes dialogs need windows: a program
     // without them (the batch tests) shows neither.
@@ -145,8 +150,10 @@ class ControlProgram {
     MachineIo io;
     MotionChips chips;
     AxisMotion motion;
-    // Manual machine control: jogs, homing, zeroing, soft limits, goto, work offsets.
+    // Manual machine control: jogs, homing, zeroing, soft limits, goto, work offsets, and the
+    // joystick that jogs.
     ManualControl manual;
+    Joystick joystick;
 
     // Toolchanger: the tool in the chuck and its offsets, the chuck, the tool change.
     ToolTable tools;

@@ -13,6 +13,7 @@
 #include "platform/supervised_wait.h"
 #include "setup/setup_dialog.h"
 #include "setup/setup_password.h"
+#include "shell/joystick_timer.h"
 #include "shell/main_window_caption.h"
 
 namespace vantor {
@@ -419,6 +420,8 @@ void MainWindowLogic::tick(std::string_view timerName) {
     if (timerName == timers::kCommandLine) commandLineTick();
     if (timerName == timers::kHomeZeroTrigger) p_.manualPanel.homeZeroTimerTick();
     if (timerName == timers::kGotoTrigger) p_.manualPanel.gotoTimerTick();
+    if (timerName == timers::kJoystick)
+        joystickTimerTick(p_.mainWindow, p_.joystick, p_.manualPanel);
 }
 
 }  // namespace vantor

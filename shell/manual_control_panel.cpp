@@ -40,7 +40,7 @@ double ManualControlPanel::jogStep() const {
     return leadingNumber(p_.mainWindow[ctl::kSpeedValues[3]].caption);
 }
 
-void ManualControlPanel::pressJogButton(int index, bool leftButton) {
+void ManualControlPanel::pressJogButton(int index, bool leftButton, JogHold* hold) {
     if (index < 0 || index > 8) return;
     p_.run.stopButtonPressed = true;
     p_.manual.gotoCancelled = true;
@@ -59,7 +59,7 @@ void ManualControlPanel::pressJogButton(int index, bool leftButton) {
     p_.log.logEvent(std::string(continuousMode ? "cjog " : "sjog ") + call.name);
     if (index < 5 || config().axisScale[static_cast<std::size_t>(call.axis)] != 0) {
         if (continuousMode) {
-            p_.manual.continuous_jog(call.axis, call.direction);
+            p_.manual.continuous_jog(call.axis, call.direction, hold);
         } else {
             p_.manual.step_jog(call.axis, call.direction, jogStep());
         }

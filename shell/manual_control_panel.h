@@ -19,6 +19,8 @@
 
 namespace vantor {
 
+class JogHold;
+
 // What the manual controls read, show and drive.
 struct ManualControlPanelParts {
     ConfigStore& configStore;
@@ -42,8 +44,9 @@ class ManualControlPanel {
   public:
     explicit ManualControlPanel(ManualControlPanelParts parts) : p_(parts) {}
 
-    // Mouse-down on jog button 0..8; the keyboard counts as the left button.
-    void pressJogButton(int index, bool leftButton);
+    // Mouse-down on jog button 0..8; the keyboard counts as the left button. A continuous jog
+    // lasts while the button or key is held, or, given `hold` (the joystick), while it holds.
+    void pressJogButton(int index, bool leftButton, JogHold* hold = nullptr);
     // The jog button or a jog key was let go, the window lost the focus or was minimised or is
     // closing: whatever jog runs ends now.
     void releaseJog();

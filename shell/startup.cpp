@@ -276,8 +276,9 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
         w.timer(timers::kCommandLine).enabled = true;
     }
 
-    // 31-34 (the joystick joins with manual control)
+    // 31-34
     w.timer(timers::kPositionUpdate).enabled = true;
+    if (p.joystick.initJoystick()) w.timer(timers::kJoystick).enabled = true;
     openSerialDevices(p);
 
     // 35

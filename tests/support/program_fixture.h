@@ -45,6 +45,8 @@ class ProgramFixture : public ::testing::Test {
     RecordingProcessPriority priority;
     ThrowingProgramEnd programEnd;
     std::vector<std::string> arguments;
+    // No joystick, unless a test plugs one in (a FakeJoystick's opener).
+    JoystickOpener joystick = [] { return std::unique_ptr<JoystickDevice>(); };
     // Program execution's seams: nothing is started, no mount table read, no editor opened.
     RecordingProgramRunner runner;
     FakeFileSystems fileSystems;
@@ -67,6 +69,7 @@ class ProgramFixture : public ::testing::Test {
         services.fileSystems = &fileSystems;
         services.editor = &editor;
         services.programWindows = &programWindows;
+        services.openJoystick = joystick;
         if (!useRealPreprocessor) services.preprocessor = &preprocessor;
         program = std::make_unique<ControlProgram>(std::move(services));
         window = std::make_unique<MainWindowLogic>(program->mainWindowParts());
@@ -88,6 +91,13 @@ class ProgramFixture : public ::testing::Test {
 
     std::string logText() const { return readText(folder / "log.dat"); }
     bool logHas(const std::string& text) const { return logText().find(text) != std::string::npos; }
+    int logCount(const std::string& text) const {
+        const std::string log = logText();
+        int n = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    }
     std::vector<std::string> systemMessages() const {
         return op.textsOf(ScriptedOperator::DialogKind::SystemMessageBox);
     }
