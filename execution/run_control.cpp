@@ -160,12 +160,14 @@ void RunControl::setRunPanelsEnabled(bool enabled) {
 void RunControl::startOrResume() {
     RunState& run = env_.run;
     const MachineConfig& c = env_.config();
+    lastStart_ = StartResult::NotStarted;
     if (run.phase == RunPhase::Running) return;
     if (run.phase == RunPhase::Paused) {
         if (env_.motion.ensureControllerEnabled() != EnableCheck::Enabled) return;
         env_.dialogs.refocusMainWindow();
         run.pauseRequested = false;
         env_.log.logEvent("RESUME");
+        lastStart_ = StartResult::Resumed;
         return;
     }
     if (env_.motion.ensureControllerEnabled() != EnableCheck::Enabled) return;
@@ -208,6 +210,8 @@ void RunControl::startOrResume() {
     } else {
         runLoop_.runProgram();
     }
+    lastStart_ =
+        run.stopRequested || run.resetRequested ? StartResult::Stopped : StartResult::Completed;
     showRunTimeEstimate(env_.window, env_.log, path);
     if (c.allowFeedOverride) {
         feedPanel.visible = false;

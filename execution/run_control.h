@@ -9,6 +9,14 @@ namespace vantor {
 
 class SkipDialog;
 
+// How the last press of Start ended.
+enum class StartResult {
+    NotStarted,  // refused (controller, door, spindle, program, its files, the toolchanger)
+    Resumed,     // a paused run goes on
+    Completed,   // the program ran to its end
+    Stopped,     // the run was stopped or reset before its end
+};
+
 // The program panel's run commands: Start / Resume with the checks before a run, the two pause
 // buttons, Stop / Reset, Skip, the feed override, and the linear array.
 class RunControl {
@@ -18,6 +26,7 @@ class RunControl {
     // "&Start" (also the remote start input and the command line's /run): starts the chosen
     // program when idle, resumes a paused run, does nothing while running.
     void startOrResume();
+    StartResult lastStart() const { return lastStart_; }
     // "P&ause" sets the pause request and logs it; the side bar's "Pause" toggles it.
     void pauseButton();
     void sidePauseButton();
@@ -42,6 +51,7 @@ class RunControl {
 
     RunEnvironment env_;
     ProgramRun& runLoop_;
+    StartResult lastStart_ = StartResult::NotStarted;
 };
 
 }  // namespace vantor

@@ -131,6 +131,11 @@ void ManualControl::waitForRelease(JogHold* hold, int axis, int direction) {
 }
 
 std::string ManualControl::displayedPositions() {
+    const std::array<std::string, 4> shown = displayedPositionTexts();
+    return shown[0] + "," + shown[1] + "," + shown[2] + "," + shown[3];
+}
+
+std::array<std::string, 4> ManualControl::displayedPositionTexts() {
     const MachineConfig& c = env_.config();
     const char* format = c.metricUnits ? "###0.000" : "###0.0000";
     std::array<std::string, 4> shown;
@@ -147,7 +152,7 @@ std::string ManualControl::displayedPositions() {
         }
         shown[at(row)] = formatPicture(text, format);
     }
-    return shown[0] + "," + shown[1] + "," + shown[2] + "," + shown[3];
+    return shown;
 }
 
 void ManualControl::releaseTravelLimits() {
@@ -646,6 +651,14 @@ std::optional<StoredOffset> ManualControl::storeWorkOffset() {
     stored.position[2] = fromHome(2);
     stored.position[3] = fromHome(3);
     return stored;
+}
+
+void ManualControl::gotoFields(const std::array<std::string, 4>& fields) {
+    env_.log.logEvent("goto " + fields[0] + "," + fields[1] + "," + fields[2] + "," + fields[3]);
+    std::array<double, 4> work{};
+    for (std::size_t i = 0; i < 4; ++i)
+        work[i] = leadingNumber(fields[i]);  // a cleared field is 0: the work origin
+    runGoto(work);
 }
 
 void ManualControl::runGoto(const std::array<double, 4>& work) {

@@ -107,8 +107,12 @@ class ManualControl {
     // The jog speed (units per second) and acceleration of an axis.
     double jogSpeed(int axis) const;
     double jogAcceleration(int axis) const;
-    // The positions as the main window shows them, separated by ",".
+    // The positions as the main window shows them, X, Y, Z, A, and separated by ",".
+    std::array<std::string, 4> displayedPositionTexts();
     std::string displayedPositions();
+    // The goto to the four fields of the goto dialog (X, Y, Z, A; an empty field is 0), logged
+    // as "goto " and the fields.
+    void gotoFields(const std::array<std::string, 4>& fields);
 
   private:
     bool jogHeld(JogKey key);

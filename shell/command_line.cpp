@@ -13,6 +13,8 @@ const char* const kCommandLineUsage =
     "[/exit]\r\n\r\n\r\n"
     "Example:\r\n\r\n"
     "Vantor C:\\NCfiles\\test.nc /home /zero /x 2 /y -4 /z -1 /zero /preprocess /run /home "
+    "/exit\r\n\r\n"
+    "vantor /home/operator/nc/test.nc /home /zero /x 2 /y -4 /z -1 /zero /preprocess /run /home "
     "/exit\r\n\r\n";
 
 namespace {

@@ -177,6 +177,7 @@ MainWindowParts ControlProgram::mainWindowParts() {
                            coordinates,
                            io,
                            motion,
+                           manual,
                            fileSelection,
                            preprocessCommand,
                            runControl,

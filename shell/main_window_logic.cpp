@@ -1,7 +1,6 @@
 #include "shell/main_window_logic.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #include "platform/supervised_wait.h"
 #include "setup/setup_dialog.h"
 #include "setup/setup_password.h"
+#include "shell/command_line_batch.h"
 #include "shell/joystick_timer.h"
 #include "shell/main_window_caption.h"
 
@@ -393,25 +393,10 @@ void MainWindowLogic::firstCheckTick() {
 }
 
 void MainWindowLogic::commandLineTick() {
-    if (p_.mainWindow.timer(timers::kFirstCheck).enabled) return;
-    p_.mainWindow.timer(timers::kCommandLine).enabled = false;
-    p_.mainWindow.setPanelsEnabled(true);
-    p_.dialogs.refocusMainWindow();
-    // The batch's program commands: preprocess the program and start it, in the order given.
-    if (!p_.board.demoMode()) {
-        for (const std::string& option : p_.shell.commandLine.options) {
-            std::string head = option.substr(0, 2);
-            for (char& c : head)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (head == "pr") preprocess();
-            if (head == "ru") startButton();
-        }
-    }
-    if (p_.shell.commandLine.exitRequested) {
-        // Half a second with the window alive before the program ends.
-        (void)superviseUntil(p_.clock, p_.ui, {.limitSeconds = 0.5}, [] { return false; });
-        p_.shell.closeRequested = true;
-    }
+    CommandLineBatch batch({p_.mainWindow, p_.shell, p_.board, p_.motion, p_.manual, p_.run,
+                            p_.dialogs, p_.ui, p_.clock, p_.preprocessCommand, p_.runControl,
+                            *this});
+    batch.tick();
 }
 
 void MainWindowLogic::tick(std::string_view timerName) {

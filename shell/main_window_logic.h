@@ -15,6 +15,7 @@
 #include "motion/controller_board.h"
 #include "motion/machine_coordinates.h"
 #include "motion/machine_io.h"
+#include "motion/manual_control.h"
 #include "motion/motion_chips.h"
 #include "platform/clock.h"
 #include "platform/input_state.h"
@@ -98,6 +99,7 @@ struct MainWindowParts {
     MachineCoordinates& coordinates;
     MachineIo& io;
     AxisMotion& motion;
+    ManualControl& manual;  // the batch's home, zero and goto
     FileSelection& fileSelection;
     PreprocessCommand& preprocessCommand;
     RunControl& runControl;
@@ -187,6 +189,7 @@ class MainWindowLogic {
     // Timers.
     void positionTimerTick();
     void firstCheckTick();
+    // The command line's batch and the automatic homing (CommandLineBatch).
     void commandLineTick();
 
     // Runs a window timer's handler by the timer's name.

@@ -256,11 +256,7 @@ void ManualControlPanel::gotoTimerTick() {
     if (!pendingGoto_) return;
     const std::array<std::string, 4> fields = pendingGoto_->fields();
     pendingGoto_.reset();
-    p_.log.logEvent("goto " + fields[0] + "," + fields[1] + "," + fields[2] + "," + fields[3]);
-    std::array<double, 4> work{};
-    for (std::size_t i = 0; i < 4; ++i)
-        work[i] = leadingNumber(fields[i]);  // a cleared field is 0: the work origin
-    p_.manual.runGoto(work);
+    p_.manual.gotoFields(fields);
 }
 
 }  // namespace vantor

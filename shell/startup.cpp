@@ -265,8 +265,12 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
         if (line.needsUsage()) {
             plainMessage(p, kCommandLineUsage);
         } else {
-            // The title shows the program file as the command line gave it.
-            setCurrentProgram(p.run, w, line.programFile, line.programFile);
+            // The title shows the program file as the command line gave it; a path relative to
+            // where the program was started from is made whole for the run.
+            std::error_code error;
+            const std::filesystem::path file = std::filesystem::absolute(line.programFile, error);
+            setCurrentProgram(p.run, w, error ? line.programFile : file.lexically_normal().string(),
+                              line.programFile);
             w.timer(timers::kCommandLine).enabled = true;
         }
     }

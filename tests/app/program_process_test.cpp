@@ -76,7 +76,8 @@ class ProgramProcess : public ::testing::Test {
         }
     }
 
-    void start(std::vector<std::string> arguments = {}) {
+    // Starts the program with `arguments`; the card in virtual time when `virtualTime`.
+    void start(std::vector<std::string> arguments = {}, bool virtualTime = false) {
         // This test's own settings, nothing inherited that would point the program elsewhere.
         auto replaced = [](const std::string& entry) {
             for (const char* name :
@@ -89,6 +90,7 @@ class ProgramProcess : public ::testing::Test {
             if (!replaced(*e)) environment.emplace_back(*e);
         environment.push_back("QT_QPA_PLATFORM=offscreen");
         environment.push_back("XDG_RUNTIME_DIR=" + runtime.path().string());
+        if (virtualTime) environment.push_back("VANTORPNP_TIME=virtual");
         std::vector<char*> envp;
         for (std::string& e : environment)
             envp.push_back(e.data());
@@ -137,6 +139,20 @@ class ProgramProcess : public ::testing::Test {
         }
         ADD_FAILURE() << "the program did not end";
         return -1;
+    }
+
+    // The preprocessor beside the program, and a configuration that runs programs unattended.
+    void prepareForRuns() {
+        fs::copy_file(VANTOR_PREPROCESSOR_LIBRARY_FILE, folder / "libvantorcm1.so");
+        VirtualClock clock;
+        ScriptedOperator quiet(clock);
+        ConfigStore store(folder.path(), quiet);
+        store.loadConfig();
+        // Plots stay off: with them on the start-up warns in a box nobody here could close.
+        store.config.plotsEnabled = false;
+        store.config.returnToStartAfterRun = false;
+        store.config.spindle.delay = 0;
+        store.saveConfig();
     }
 
     std::string state() const { return test::readText(folder / sim::kStateFileName); }
@@ -218,18 +234,7 @@ TEST_F(ProgramProcess, AfterAKillTheCardsNextStartFindsItsOutputsOff) {
 // time, as the batch "part.nc /preprocess /run /exit" drives it. (The plot file is checked on
 // the same libraries in virtual time: execution_tests.)
 TEST_F(ProgramProcess, PreprocessesAndRunsAProgramFromTheCommandLine) {
-    fs::copy_file(VANTOR_PREPROCESSOR_LIBRARY_FILE, folder / "libvantorcm1.so");
-    {
-        VirtualClock clock;
-        ScriptedOperator quiet(clock);
-        ConfigStore store(folder.path(), quiet);
-        store.loadConfig();
-        // Plots stay off: with them on the start-up warns in a box nobody here could close.
-        store.config.plotsEnabled = false;
-        store.config.returnToStartAfterRun = false;
-        store.config.spindle.delay = 0;
-        store.saveConfig();
-    }
+    prepareForRuns();
     const fs::path part = folder / "part.nc";
     test::writeText(part,
                     "G20 G90\nG0 X0 Y0 Z0\nM3\nG1 X0.3 F60\nG2 X0.5 Y0.2 I0 J0.2\nG1 Y0\n"
@@ -239,13 +244,60 @@ TEST_F(ProgramProcess, PreprocessesAndRunsAProgramFromTheCommandLine) {
     ASSERT_TRUE(WIFEXITED(exitStatus));
     EXPECT_EQ(WEXITSTATUS(exitStatus), 0);
     const std::string text = log();
-    // From the command line the title label holds the path as given.
+    // The program is shown and logged by its name, as one chosen in the file dialog.
     for (const std::string& line :
-         {std::string("preprocess complete"), "START " + part.string(), "CMRUN " + part.string(),
-          std::string("CMRUN: CM move"), std::string("CMRUN: dwell"), "END   " + part.string(),
-          std::string("interface exit")})
+         {std::string("preprocess complete"), std::string("START part.nc"),
+          "CMRUN " + part.string(), std::string("CMRUN: CM move"), std::string("CMRUN: dwell"),
+          std::string("END   part.nc"), std::string("interface exit")})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     EXPECT_EQ(text.find("ABORT"), std::string::npos) << text;
+}
+
+// The usage text's example, unattended, on the simulated card in virtual time: every step in
+// its order, the goto in one move, the machine home at the end, and the program ends by itself.
+TEST_F(ProgramProcess, TheUsageExampleRunsUnattendedAndEndsTheProgram) {
+    prepareForRuns();
+    const fs::path part = folder / "bracket.nc";
+    test::writeText(part, "G20 G90\nG1 X0.5 F60\nG1 Y-0.5\nG0 Z0.2\nG0 X0 Y0\nG0 Z0\nM30\n");
+    const auto began = Steady::now();
+    start({part.string(), "/home", "/zero", "/x", "2", "/y", "-4", "/z", "-1", "/zero",
+           "/preprocess", "/run", "/home", "/exit"},
+          true);
+    const int exitStatus = waitEnded();
+    const double wallSeconds = std::chrono::duration<double>(Steady::now() - began).count();
+    RecordProperty("wall_seconds", std::to_string(wallSeconds));
+    ASSERT_TRUE(WIFEXITED(exitStatus));
+    EXPECT_EQ(WEXITSTATUS(exitStatus), 0);
+
+    const std::string text = log();
+    std::size_t at = 0;
+    for (const std::string& line :
+         {std::string("commandline: ") + part.string() + " /home", std::string("home all"),
+          std::string("zero all"), std::string("goto 2,-4,-1,"), std::string("zero all"),
+          std::string("preprocess complete"), std::string("START bracket.nc"),
+          std::string("END   bracket.nc"), std::string("home all"),
+          std::string("interface exit")}) {
+        const std::size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" missing after\n"
+                                            << text.substr(0, at) << "\n---\n"
+                                            << text;
+        at = found + line.size();
+    }
+    EXPECT_EQ(text.find("goto ", text.find("goto ") + 1), std::string::npos) << text;
+    EXPECT_EQ(text.find("ABORT"), std::string::npos) << text;
+
+    // The card as the exit left it: every axis back at its home switch's release point (X and
+    // Y just above 0.25 in on their travel, Z just below 5.75), outputs off.
+    const std::string card = state();
+    const double countsPerInch = -20320;  // the machine file's encoders count down the travel
+    for (const auto& [key, inches] :
+         {std::pair{"axis0.counts", 0.25}, std::pair{"axis1.counts", 0.25},
+          std::pair{"axis2.counts", 5.75}}) {
+        const std::optional<std::string> counts = valueOf(card, key);
+        ASSERT_TRUE(counts) << key << "\n" << card;
+        EXPECT_NEAR(std::stod(*counts) / countsPerInch, inches, 0.01) << key;
+    }
+    EXPECT_EQ(valueOf(card, "outputs.control"), "0") << card;
 }
 
 }  // namespace

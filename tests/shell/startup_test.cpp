@@ -224,7 +224,10 @@ TEST_F(StartupTest, CommandLineStoresTheProgramOrShowsUsage) {
               "[/preprocess] [/run] [/exit]\r\n\r\n\r\n"
               "Example:\r\n\r\n"
               "Vantor C:\\NCfiles\\test.nc /home /zero /x 2 /y -4 /z -1 /zero /preprocess /run "
-              "/home /exit\r\n\r\n");
+              "/home /exit\r\n\r\n"
+              // and the same on this system
+              "vantor /home/operator/nc/test.nc /home /zero /x 2 /y -4 /z -1 /zero /preprocess "
+              "/run /home /exit\r\n\r\n");
 }
 
 TEST_F(StartupTest, AxisOnItsLimitSwitchIsReportedOnceItIsKnown) {
