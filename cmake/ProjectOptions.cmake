@@ -30,6 +30,12 @@ if(VANTOR_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    # GCC's -Wmaybe-uninitialized is unreliable under the sanitizers' instrumentation (its manual
+    # says so): it reports values its own std::regex and std::function copy as uninitialised.
+    # The plain and the clang builds keep the warning as an error.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(-Wno-maybe-uninitialized)
+    endif()
 endif()
 
 # vantor_add_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
