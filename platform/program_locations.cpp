@@ -165,14 +165,14 @@ Outcome prepareProgramFolder(const ProgramLocations& locations) {
         // Never over a file (or link) of the user's: an edited machine file stays as it is.
         if (fs::exists(fs::symlink_status(target, ignored))) continue;
         std::string contents;
-        std::string failure = readSmallFile(entry->path(), kTemplateSizeLimit, contents);
-        if (failure.empty())
-            failure = replaceFileContents(
+        Outcome copied = readSmallFile(entry->path(), kTemplateSizeLimit, contents);
+        if (!copied.failed())
+            copied = replaceFileContents(
                 target,
                 std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()));
-        if (!failure.empty())
+        if (copied.failed())
             return Outcome::failure("The file " + target.string() + " cannot be made from " +
-                                    entry->path().string() + ": " + failure);
+                                    entry->path().string() + ": " + copied.reason());
     }
     if (listing)
         return Outcome::failure("The folder " + locations.templateFolder.string() +

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "preprocessor/gcode_interpreter.h"
 #include "core/number_format.h"
+#include "preprocessor/gcode_interpreter.h"
 
 namespace vantor {
 

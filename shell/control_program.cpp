@@ -178,6 +178,7 @@ MainWindowParts ControlProgram::mainWindowParts() {
                            io,
                            motion,
                            manual,
+                           joystick,
                            fileSelection,
                            preprocessCommand,
                            runControl,

@@ -13,6 +13,7 @@
 #include "execution/run_control.h"
 #include "motion/axis_motion.h"
 #include "motion/controller_board.h"
+#include "motion/joystick.h"
 #include "motion/machine_coordinates.h"
 #include "motion/machine_io.h"
 #include "motion/manual_control.h"
@@ -100,6 +101,7 @@ struct MainWindowParts {
     MachineIo& io;
     AxisMotion& motion;
     ManualControl& manual;  // the batch's home, zero and goto
+    Joystick& joystick;
     FileSelection& fileSelection;
     PreprocessCommand& preprocessCommand;
     RunControl& runControl;

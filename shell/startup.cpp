@@ -265,12 +265,13 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
         if (line.needsUsage()) {
             plainMessage(p, kCommandLineUsage);
         } else {
-            // The title shows the program file as the command line gave it; a path relative to
-            // where the program was started from is made whole for the run.
+            // Shown and logged by its name, as a program chosen in the file dialog, so that the
+            // reports count its runs as one program; a path relative to where the program was
+            // started from is made whole.
             std::error_code error;
             const std::filesystem::path file = std::filesystem::absolute(line.programFile, error);
-            setCurrentProgram(p.run, w, error ? line.programFile : file.lexically_normal().string(),
-                              line.programFile);
+            setCurrentProgram(p.run, w,
+                              error ? line.programFile : file.lexically_normal().string());
             w.timer(timers::kCommandLine).enabled = true;
         }
     }

@@ -9,12 +9,17 @@ namespace {
 PlatformServices desktopServices(Clock& clock, OperatorInterface& dialogs, DriverLibrary& driver,
                                  InstanceRegistry& instances, AsyncInputState& input,
                                  ProcessPriority& priority, ProgramEnd& programEnd,
-                                 ProgramWindows& programWindows,
-                                 const ProgramLocations& locations,
+                                 ProgramWindows& programWindows, const ProgramLocations& locations,
                                  std::vector<std::string> arguments) {
-    PlatformServices services{clock,    dialogs,    driver, instances,
-                              input,    priority,   programEnd,
-                              locations.programFolder, std::move(arguments)};
+    PlatformServices services{clock,
+                              dialogs,
+                              driver,
+                              instances,
+                              input,
+                              priority,
+                              programEnd,
+                              locations.programFolder,
+                              std::move(arguments)};
     services.programWindows = &programWindows;
     services.packageFolder = locations.packageFolder;
     services.masterPasswordFolder = locations.shopFolder;

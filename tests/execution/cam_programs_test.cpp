@@ -193,7 +193,7 @@ TEST_F(CamProgramsTest, AReferenceReturnNeedsTheAxisHomed) {
     EXPECT_EQ(program->run.phase, RunPhase::Idle);
 
     // X and Y unhomed do not matter: the program sends only Z to its reference.
-    ASSERT_TRUE(program->manual.homeAxis(2, program->manual.backoffSign(2)));
+    ASSERT_TRUE(program->manual.homeAxis(2, program->manual.backoffSign(2)).succeeded());
     program->coordinates.workOrigin[2] =
         program->coordinates.homeReference[2] + program->manual.backoffSign(2) * 3.0;
     recordPositions();

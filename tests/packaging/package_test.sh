@@ -204,7 +204,7 @@ status=0
 run_as_user timeout 120 "$bin/vantor" "$part" /preprocess /run /exit >"$scratch/job.log" 2>&1 ||
     status=$?
 [[ $status -eq 0 ]] || fail "the job ended with $status: $(cat "$scratch/job.log")"
-for line in "preprocess complete" "START $part" "END   $part" "interface exit"; do
+for line in "preprocess complete" "START part.nc" "END   part.nc" "interface exit"; do
     grep -qF "$line" "$folder/log.dat" || fail "the log lacks \"$line\": $(cat "$folder/log.dat")"
 done
 ! grep -q ABORT "$folder/log.dat" || fail "the job was aborted: $(cat "$folder/log.dat")"

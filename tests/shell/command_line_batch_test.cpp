@@ -145,7 +145,7 @@ TEST_F(CommandLineBatchTest, OptionsWithoutAProgramFileShowTheUsageAndRunNothing
     EXPECT_EQ(systemMessages()[0], kCommandLineUsage);
     EXPECT_FALSE(p.mainWindow.timer(timers::kCommandLine).enabled);
     EXPECT_TRUE(p.mainWindow[ctl::kJogPanel].enabled);  // the first check gave them back
-    EXPECT_EQ(currentProgramPath(p.mainWindow), "");
+    EXPECT_EQ(currentProgramPath(p.run), "");
     EXPECT_FALSE(logHas("home all"));
     EXPECT_FALSE(p.shell.closeRequested);
 }
@@ -280,8 +280,8 @@ TEST_F(CommandLineBatchTest, AProgramGivenByARelativePathIsShownByItsName) {
     arguments = {"parts/../bracket.nc", "/exit"};
     ControlProgram& p = started();
     fs::current_path(before);
-    EXPECT_EQ(currentProgramName(p.mainWindow), "bracket.nc");
-    EXPECT_EQ(currentProgramPath(p.mainWindow), part.lexically_normal().string());
+    EXPECT_EQ(currentProgramName(p.run), "bracket.nc");
+    EXPECT_EQ(currentProgramPath(p.run), part.lexically_normal().string());
     EXPECT_TRUE(logHas("commandline: parts/../bracket.nc /exit"));
 }
 

@@ -209,7 +209,8 @@ TEST_F(StartupTest, CommandLineStoresTheProgramOrShowsUsage) {
     arguments = {"/home/op/bracket.nc", "/home"};
     ControlProgram& p = make();
     runStartup(p, *window);
-    EXPECT_EQ(p.mainWindow["Label7"].caption, "/home/op/bracket.nc");
+    // Shown by its name, as the file dialog shows a program.
+    EXPECT_EQ(p.mainWindow["Label7"].caption, "bracket.nc");
     EXPECT_EQ(p.run.programPath, "/home/op/bracket.nc");
     EXPECT_TRUE(p.mainWindow.timer("commandline").enabled);
     EXPECT_TRUE(logHas("commandline: /home/op/bracket.nc /home\r\n"));
