@@ -1,8 +1,8 @@
 // Ticks that came late against the card's interval timer while a program streams for a minute
 // on the simulated card in real time, with the main window up and repainting (run it on a
-// display, e.g. under xvfb-run). The benchmark runs one iteration by itself; the counters are the
-// figures:
-//   xvfb-run -a build/bin/stream_timing_bench
+// display, e.g. under xvfb-run), without (0) and with (1) the program's backplot in the picture
+// area. One iteration each; the counters are the figures:
+//   xvfb-run -a build/bin/stream_timing_bench --benchmark_min_time=1x
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -87,6 +87,7 @@ void BM_StreamTimingWhileRepainting(benchmark::State& state) {
     QCoreApplication::processEvents();
     setCurrentProgram(program.run, program.mainWindow, (folder / "minute.nc").string());
     logic.preprocess();
+    if (state.range(0) == 0) program.runControl.runStarting = nullptr;
     for (auto _ : state) {
         logic.startButton();
     }
@@ -96,9 +97,15 @@ void BM_StreamTimingWhileRepainting(benchmark::State& state) {
     state.counters["worst_late_ms"] = timing.worstLatenessSeconds * 1000;
     state.counters["paints"] = static_cast<double>(timing.paints);
     state.counters["worst_paint_ms"] = timing.worstPaintSeconds * 1000;
+    state.counters["backplot_vertices"] = static_cast<double>(program.scanView.program.path.size());
     desktop.driver().closeZIZEROVI();
 }
-BENCHMARK(BM_StreamTimingWhileRepainting)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_StreamTimingWhileRepainting)
+    ->ArgName("backplot")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace vantor

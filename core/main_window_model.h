@@ -45,6 +45,14 @@ inline constexpr std::array<std::string_view, 6> kManualLockedPanels{
     ctl::kJogPanel,     ctl::kSpindleCoolantPanel, ctl::kSpeedsPanel,
     ctl::kProgramPanel, ctl::kFeedOverridePanel,   ctl::kJogSettingsPanel};
 
+// Where the tool stands in work coordinates of axes 0..3 (the chips' positions less the work
+// origin, X and Y as the chips count them), as the position display last showed it; each update
+// bumps `revision`.
+struct ToolPosition {
+    std::array<double, 4> work{};
+    int revision = 0;
+};
+
 // The main window (Form1) as the logic sees it: every panel and control at its design place,
 // the caption, the timers, the focus request. Logic reads and writes it; the Qt window renders
 // it and forwards the operator's actions to the handlers.
@@ -58,6 +66,7 @@ class MainWindowModel : public WindowModel {
     bool busyPointer = false;  // the hourglass
     int focusRequests = 0;     // bumped when the positions panel should take the focus
     bool lostFocus = false;    // the window lost the focus (read by the run loop)
+    ToolPosition toolPosition;
 
     TimerState& timer(std::string_view name);
 

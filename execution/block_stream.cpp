@@ -283,6 +283,7 @@ void ProgramRun::showStreamPositions() {
                                    ? block_.targets[a] / static_cast<double>(c.axisScale[a])
                                    : env_.chips.desiredPosition(axis);
         double value = machine - env_.coordinates.workOrigin[a];
+        env_.window.toolPosition.work[a] = value;
         int row = axis;
         if (c.swapXY && axis < 2) {
             row = 1 - axis;
@@ -290,6 +291,7 @@ void ProgramRun::showStreamPositions() {
         }
         env_.window[ctl::kPositionValues[row]].caption = formatPicture(value, format);
     }
+    ++env_.window.toolPosition.revision;
 }
 
 void ProgramRun::paintPass() {

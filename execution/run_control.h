@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "execution/program_run.h"
@@ -38,6 +39,10 @@ class RunControl {
     void feedOverrideChanged(int value);
 
     static std::string feedOverrideText(int value);
+
+    // Told the program's path when a run has passed its checks, before anything moves (the
+    // main window shows the program's toolpath).
+    std::function<void(const std::string& programPath)> runStarting;
 
   private:
     // Whether the chosen program's preprocessed files may run (the operator told otherwise).

@@ -123,4 +123,40 @@ Outcome appendWholeOrNothing(const std::filesystem::path& path,
     return outcome;
 }
 
+Outcome writeBeforeTail(const std::filesystem::path& path, std::size_t tailSize,
+                        std::span<const std::uint8_t> bytes) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return describe("Cannot open", path, errno);
+    Outcome outcome = Outcome::success();
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        outcome = describe("Cannot write", path, errno);
+    } else if (static_cast<std::size_t>(before.st_size) < tailSize) {
+        outcome = Outcome::failure("Cannot write " + path.string() +
+                                   ": it does not end with what it should");
+    } else {
+        const auto at = static_cast<off_t>(static_cast<std::size_t>(before.st_size) - tailSize);
+        std::vector<std::uint8_t> tail(tailSize);
+        std::vector<std::uint8_t> joined(bytes.begin(), bytes.end());
+        int error = 0;
+        if (::pread(fd, tail.data(), tailSize, at) != static_cast<ssize_t>(tailSize)) {
+            outcome = describe("Cannot read", path, errno);
+        } else {
+            joined.insert(joined.end(), tail.begin(), tail.end());
+            if (::lseek(fd, at, SEEK_SET) < 0 || !writeAll(fd, joined, error)) {
+                std::string failure =
+                    describe("Cannot write", path, error != 0 ? error : errno).reason();
+                // Back to the file as it was: its own trailer in its own place.
+                if (::lseek(fd, at, SEEK_SET) < 0 || !writeAll(fd, tail, error) ||
+                    ::ftruncate(fd, before.st_size) != 0)
+                    failure += " (and its end could not be put back: " +
+                               std::string(std::strerror(errno)) + ")";
+                outcome = Outcome::failure(std::move(failure));
+            }
+        }
+    }
+    if (::close(fd) != 0 && outcome.succeeded()) outcome = describe("Cannot write", path, errno);
+    return outcome;
+}
+
 }  // namespace vantor

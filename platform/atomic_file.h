@@ -20,6 +20,12 @@ namespace vantor {
 // (a full disk) is cut back off, so the file never ends in the middle of what was appended.
 [[nodiscard]] Outcome appendWholeOrNothing(const std::filesystem::path& path,
                                            std::span<const std::uint8_t> bytes);
+// Puts `bytes` in front of the last `tailSize` bytes of `path` (a trailer such as a drawing's
+// end marker), whole or not at all: the file always ends with its trailer, and a write that
+// fails part of the way (a full disk) leaves the file as it was. A file shorter than its trailer
+// is refused.
+[[nodiscard]] Outcome writeBeforeTail(const std::filesystem::path& path, std::size_t tailSize,
+                                      std::span<const std::uint8_t> bytes);
 // The same with the bytes of the file `source`, read a piece at a time (a program copied from a
 // removable medium may be larger than memory should hold at once).
 [[nodiscard]] Outcome replaceFileWithCopy(const std::filesystem::path& path,

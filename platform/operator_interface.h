@@ -34,8 +34,8 @@ struct NumericEntryRequest {
 // The platform's own message box (used where the system shows a plain message box with an icon
 // rather than the operator message box).
 enum class SystemIcon { None, Information, Warning, Question, Critical };
-enum class SystemButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
-enum class SystemAnswer { Ok, Cancel, Yes, No, Retry };
+enum class SystemButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class SystemAnswer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 
 struct SystemMessageRequest {
     std::string title;

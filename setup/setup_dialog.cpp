@@ -58,6 +58,30 @@ std::vector<std::string> groupOf(const FieldBinding& binding) {
     return group;
 }
 
+// The cover button of the probe and touchpad tests over the dialog's model.
+class SetupCover final : public CoverButton {
+  public:
+    explicit SetupCover(SetupWindowModel& model) : model_(model), cover_(model[kCoverButton]) {}
+
+    void show(const std::string& caption) override {
+        cover_.caption = caption;
+        cover_.visible = true;
+        cover_.enabled = true;
+        model_.focus = std::string(kCoverButton);
+    }
+    void hide() override {
+        cover_.visible = false;
+        cover_.enabled = false;
+        if (model_.focus == kCoverButton) model_.focus.clear();
+    }
+    bool shown() const override { return cover_.visible; }
+    bool dialogClosed() const override { return model_.closed; }
+
+  private:
+    SetupWindowModel& model_;
+    ControlState& cover_;
+};
+
 void setText(ControlState& box, std::string_view text) {
     std::string value(text);
     if (box.maxLength > 0 && value.size() > static_cast<std::size_t>(box.maxLength))
@@ -71,7 +95,10 @@ SetupDialog::SetupDialog(SetupServices services) : s_(services) {}
 
 void SetupDialog::load(double mainScaleWidth, double mainScaleHeight) {
     model_.busyPointer = true;
+    // The boxes show the file; a probe test passed since the last OK still counts.
+    const double probeTested = s_.scanSettings.settings.probeTested;
     s_.scanSettings.loadScanSettings();
+    s_.scanSettings.settings.probeTested = probeTested;
     control("RemoteLegend").caption = kRemoteLegend;
     const bool serial = config().serialToolchanger;
     if (serial)
@@ -87,6 +114,8 @@ void SetupDialog::load(double mainScaleWidth, double mainScaleHeight) {
     control(kOffsetStore).enabled = homed;
     control(kOffsetUse).enabled = homed;
     control(kChuckButton).enabled = s_.toolOperations != nullptr;
+    control(kTestProbeButton).enabled = s_.probeTests != nullptr;
+    control(kTestTouchpadButton).enabled = s_.probeTests != nullptr;
     mainScaleWidth_ = mainScaleWidth;
     mainScaleHeight_ = mainScaleHeight;
     toolGrid_.fill(config());
@@ -290,6 +319,17 @@ void SetupDialog::clickButton(std::string_view name) {
         inputs.enabled = false;
         s_.toolOperations->chuckControl();
         inputs.enabled = polling;
+    } else if (name == kCoverButton) {
+        // The tests watch it: a click hides it.
+        SetupCover(model_).hide();
+    } else if (name == kTestProbeButton || name == kTestTouchpadButton) {
+        if (s_.probeTests == nullptr) return;
+        SetupCover cover(model_);
+        if (name == kTestProbeButton) {
+            s_.probeTests->testProbe(cover);
+        } else {
+            s_.probeTests->testTouchpad(cover);
+        }
     } else if (name == kCarouselButton) {
         CarouselDialog carousel(s_.serial, s_.dialogs, s_.ui);
         carousel.load(mainScaleWidth_, mainScaleHeight_);

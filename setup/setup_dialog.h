@@ -12,6 +12,7 @@
 #include "motion/manual_control.h"
 #include "platform/clock.h"
 #include "platform/operator_interface.h"
+#include "scan/probe_tests.h"
 #include "scan/scan_settings.h"
 #include "serial/serial_links.h"
 #include "setup/diagnostics_page.h"
@@ -38,6 +39,8 @@ struct SetupServices {
     ManualControl* manual = nullptr;
     // The toolchanger's operations (the "Chuck" button); without them the button stays off.
     ToolOperations* toolOperations = nullptr;
+    // "Test Probe" and "Test Touchpad"; without them the buttons stay off.
+    ProbeTests* probeTests = nullptr;
 };
 
 // How the dialog ended; the main window acts on it.

@@ -340,6 +340,7 @@ void buildDiagnostics(WindowModel& m) {
         value.align = TextAlign::Right;
     }
     p.button(kChuckButton, "Chuck", {4870, 3960, 1680, kButtonHeight});
+    p.button(kTestProbeButton, "Test Probe", {4870, 4380, 1680, kButtonHeight});
 
     p.frame(kSerialTestFrame, "Serial TC", {90, 4800, 6460, 1150});
     Builder serial = p.inside(kSerialTestFrame);
@@ -483,6 +484,7 @@ void buildTouchpad(WindowModel& m) {
     p.field("TouchPadThickness", "Touch Pad Thickness", 120, 420, 2100, 1000);
     p.check(kEncoder4Touchpad, "Touchoff pad connected to Encoder 4",
             {300, 420 + 2 * kRow, 4400, kCheckHeight});
+    p.button(kTestTouchpadButton, "Test Touchpad", {300, 420 + 4 * kRow, 2400, kButtonHeight});
 }
 
 void buildMisc(WindowModel& m) {
@@ -528,6 +530,14 @@ SetupWindowModel::SetupWindowModel() : WindowModel(kSetupDesignWidth, kSetupDesi
     buildAccelSpeed(*this);
     buildTouchpad(*this);
     buildMisc(*this);
+    // Last, so that it lies in front of everything when it shows.
+    ControlState& cover = add({.name = std::string(kCoverButton),
+                               .kind = ControlKind::Button,
+                               .design = {0, 0, kSetupDesignWidth, kSetupDesignHeight},
+                               .designFontSize = 14,
+                               .bold = true});
+    cover.visible = false;
+    cover.enabled = false;
     timers.push_back({std::string(kDiagnosticsTimer), 100, false});
     timers.push_back({std::string(kReportTimer), 200, false});
 }

@@ -70,6 +70,7 @@ inline constexpr ControlArray kDiagPositionLetters{"DiagPosLetter", 0, 3};
 inline constexpr std::string_view kSerialTestFrame = "SerialTC";
 inline constexpr ControlArray kSerialTestButtons{"SerialTC", 0, 7};
 inline constexpr std::string_view kChuckButton = "Command4";
+inline constexpr std::string_view kTestProbeButton = "Command18";
 // ---- hardware
 inline constexpr std::string_view kToolchangerPresent = "Check5";
 inline constexpr std::string_view kIgnoreToolSensor = "Check10";
@@ -87,6 +88,10 @@ inline constexpr std::array<std::string_view, 3> kSpindleControls{"SpindleAnalog
                                                                   "SpindleRiser"};
 // ---- touchpad
 inline constexpr std::string_view kEncoder4Touchpad = "Encoder4Touchpad";
+inline constexpr std::string_view kTestTouchpadButton = "Command7";
+// ---- the probe and touchpad tests' cover button, over the whole dialog while a test shows a
+// step
+inline constexpr std::string_view kCoverButton = "Command8";
 
 // The window's timers: the diagnostics page's input poll and the reports page's reading.
 inline constexpr std::string_view kDiagnosticsTimer = "DiagTimer";
@@ -145,6 +150,7 @@ class SetupWindowModel : public WindowModel {
     std::vector<TimerState> timers;
     bool busyPointer = false;
     bool closed = false;
+    std::string focus;  // the control that should have the keyboard focus (empty: any)
 
     TimerState& timer(std::string_view name);
 };

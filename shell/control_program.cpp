@@ -2,6 +2,7 @@
 
 #include "core/main_window_controls.h"
 #include "platform/preprocessor_abi.h"
+#include "scan/backplot.h"
 #include "shell/build_info.h"
 
 namespace vantor {
@@ -45,6 +46,11 @@ ControlProgram::ControlProgram(PlatformServices services)
       toolOperations(
           ToolOperationParts{motionEnvironment, chips, motion, io, tools, toolChanger, mainWindow}),
       scanSettings(platform.programFolder),
+      scanner(ScanServices{motionEnvironment, chips, motion, io, mainWindow, scanSettings, scan,
+                           scanView, platform.programFolder}),
+      pointsSave(scan, scanner.workFiles(), platform.ui, platform.programFolder.string(),
+                 identity.title),
+      probeTests(io, scanSettings, configStore, dialogs, platform.clock, platform.ui),
       diagnostics(motionEnvironment, chips),
       masterPassword((platform.masterPasswordFolder.empty() ? platform.programFolder
                                                             : platform.masterPasswordFolder) /
@@ -67,7 +73,7 @@ ControlProgram::ControlProgram(PlatformServices services)
                                          coordinates, tools, run, platform.programFolder}),
       shutdown(ShutdownParts{configStore, identity, log, run, mainWindow, dialogs, platform.ui,
                              platform.clock, platform.programEnd, board, io, motion, tools,
-                             toolChanger, serialLinks, originRecovery}),
+                             toolChanger, serialLinks, originRecovery, scan}),
       manualPanel(ManualControlPanelParts{configStore, log, dialogs, mainWindow, run, shell,
                                           platform.clock, platform.ui, platform.input, io, motion,
                                           manual}) {
@@ -149,6 +155,23 @@ void ControlProgram::connectEvents() {
         mainWindow.caption = mainWindowCaption(identity, demo ? kDemoModeStatus : text);
         platform.ui.repaintMainWindow();
     };
+    runControl.runStarting = [this](const std::string& path) { showProgramInPicture(path); };
+}
+
+void ControlProgram::showProgramInPicture(const std::string& programPath) {
+    const MachineConfig& c = config();
+    BackplotStart start;
+    for (int axis = 0; axis < 4; ++axis) {
+        const auto a = static_cast<std::size_t>(axis);
+        start.machine[a] = chips.desiredPosition(axis);
+        start.workOrigin[a] = coordinates.workOrigin[a];
+        start.axisScale[a] = c.axisScale[a];
+    }
+    start.swapXY = c.swapXY;
+    const double unit = c.metricUnits ? 25.4 : 1.0;
+    scanView.showProgram(readProgramPicture(programPath, start, 0.002 * unit), unit);
+    // Drawn now, before the stream starts: while it streams only the tool moves on the picture.
+    platform.ui.repaintMainWindow();
 }
 
 AppIdentity builtIdentity() {
@@ -184,13 +207,18 @@ MainWindowParts ControlProgram::mainWindowParts() {
                            runControl,
                            manualPanel,
                            shutdown,
+                           scanner,
+                           scanView,
+                           pointsSave,
+                           platform.scanWindows,
                            setupServices()};
 }
 
 SetupServices ControlProgram::setupServices() {
     return SetupServices{configStore,       scanSettings,   log,         dialogs,
                          platform.ui,       platform.clock, diagnostics, serialLinks,
-                         io.spindleCoolant, notes,          &manual,     &toolOperations};
+                         io.spindleCoolant, notes,          &manual,     &toolOperations,
+                         &probeTests};
 }
 
 }  // namespace vantor

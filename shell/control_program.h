@@ -42,7 +42,13 @@
 #include "platform/program_runner.h"
 #include "platform/serial_port.h"
 #include "platform/system_editor.h"
+#include "scan/points_save.h"
+#include "scan/probe_scanner.h"
+#include "scan/probe_tests.h"
 #include "scan/scan_settings.h"
+#include "scan/scan_state.h"
+#include "scan/scan_view.h"
+#include "scan/scan_windows.h"
 #include "serial/serial_links.h"
 #include "setup/diagnostics_page.h"
 #include "setup/setup_dialog.h"
@@ -99,6 +105,8 @@ struct PlatformServices {
     const std::filesystem::path& packageFolderOrProgramFolder() const {
         return packageFolder.empty() ? programFolder : packageFolder;
     }
+    // The scan points' save dialog; without it (the batch tests) "&File" shows none.
+    ScanWindows* scanWindows = nullptr;
 };
 
 // Program execution's seams as the platform gave them, or the real ones.
@@ -161,8 +169,14 @@ class ControlProgram {
     ToolChanger toolChanger;
     ToolOperations toolOperations;
 
-    // Probe scanning: the scan settings ("zephrinax.txt").
+    // Probe scanning: the scan settings ("zephrinax.txt"), the points of the last trace or
+    // scan, the picture area, the digitiser, the saving of its work files and the probe tests.
     ScanSettingsStore scanSettings;
+    ScanState scan;
+    ScanView scanView;
+    ProbeScanner scanner;
+    PointsSave pointsSave;
+    ProbeTests probeTests;
 
     // The setup dialog's pages, and the shop's master password for it (root's file beside the
     // program).
@@ -196,11 +210,15 @@ class ControlProgram {
     // What the main window's widgets call besides that logic.
     MainWindowBindings mainWindowBindings() {
         return MainWindowBindings{
-            mainWindow, dialogs, shell, manualPanel, spindleCoolantSelectors, toolOperations};
+            mainWindow,    dialogs,        shell, manualPanel, spindleCoolantSelectors,
+            toolOperations, scanView, scan};
     }
     const std::filesystem::path& programFolder() const { return platform.programFolder; }
 
     RunEnvironment runEnvironment();
+
+    // A program starts: the picture area shows its toolpath, and the tool as it moves.
+    void showProgramInPicture(const std::string& programPath);
 
   private:
     void connectEvents();

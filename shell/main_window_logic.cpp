@@ -271,6 +271,50 @@ void MainWindowLogic::previewProgram() {
     p_.fileSelection.previewProgram();
 }
 
+void MainWindowLogic::traceButton() {
+    p_.scanner.traceButton();
+}
+
+void MainWindowLogic::scanButton() {
+    p_.scanner.scanButton();
+}
+
+void MainWindowLogic::sideStopButton() {
+    p_.scanner.stopButton();
+}
+
+void MainWindowLogic::viewButton(int index) {
+    ScanView& view = p_.scanView;
+    switch (index) {
+        case 0:
+            view.topView();
+            break;
+        case 1:
+            view.zoomIn();
+            break;
+        case 2:
+            view.isoView();
+            break;
+        case 11:
+            // At rest the picture shows the last trace or scan again; while a program runs or
+            // waits in a pause, its toolpath.
+            if (p_.run.phase == RunPhase::Idle) view.showScanPoints();
+            view.redraw();
+            break;
+        case 12:
+            view.zoomOut();
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindowLogic::fileButton() {
+    p_.dialogs.refocusMainWindow();
+    if (p_.scanWindows != nullptr) p_.pointsSave.save(*p_.scanWindows);
+    p_.dialogs.refocusMainWindow();
+}
+
 void MainWindowLogic::onPresetHintDoubleClick(int functionKey) {
     if (functionKey == 5) setSpeedScroll(0, config().jogPresetLow);
     if (functionKey == 6) setSpeedScroll(0, config().jogPresetHigh);
@@ -349,6 +393,7 @@ void MainWindowLogic::positionTimerTick() {
         if (!axisPresent(c, axis)) continue;
         double value = p_.chips.desiredPosition(axis) -
                        p_.coordinates.workOrigin[static_cast<std::size_t>(axis)];
+        p_.mainWindow.toolPosition.work[static_cast<std::size_t>(axis)] = value;
         int row = axis;
         if (c.swapXY && axis < 2) {
             row = 1 - axis;
@@ -358,6 +403,7 @@ void MainWindowLogic::positionTimerTick() {
         ControlState& label = p_.mainWindow[ctl::kPositionValues[row]];
         if (label.caption != text) label.caption = text;
     }
+    ++p_.mainWindow.toolPosition.revision;
     if (p_.run.statusFlashing) {
         ControlState& status = p_.mainWindow[ctl::kStatusLine2];
         status.foreground = status.foreground == kRed ? kWhite : kRed;

@@ -23,6 +23,10 @@
 #include "platform/master_password.h"
 #include "platform/operator_interface.h"
 #include "platform/system_editor.h"
+#include "scan/points_save.h"
+#include "scan/probe_scanner.h"
+#include "scan/scan_view.h"
+#include "scan/scan_windows.h"
 #include "setup/setup_dialog.h"
 #include "shell/manual_control_panel.h"
 #include "shell/shell_state.h"
@@ -107,7 +111,11 @@ struct MainWindowParts {
     RunControl& runControl;
     ManualControlPanel& manualPanel;
     Shutdown& shutdown;
-    SetupServices setup;  // what each opening of the setup dialog works with
+    ProbeScanner& scanner;
+    ScanView& scanView;
+    PointsSave& pointsSave;
+    ScanWindows* scanWindows;  // the points' save dialog; none in the batch tests
+    SetupServices setup;       // what each opening of the setup dialog works with
 };
 
 // The objects whose controls the main window's widgets call directly, besides its own logic:
@@ -119,6 +127,8 @@ struct MainWindowBindings {
     ManualControlPanel& manualPanel;
     SpindleCoolantSelectors& spindleCoolantSelectors;
     ToolOperations& toolOperations;
+    ScanView& scanView;
+    const ScanState& scan;
 };
 
 // The main window's own behaviour: caption, configuration shown in the window, position
@@ -168,8 +178,8 @@ class MainWindowLogic {
     // after OK, the program's end after a restart change or the unit switch.
     void setupwindow();
 
-    // The F key and the side bar's "&File": choose the part program in the file dialog, then
-    // bring the window in step with the configuration again.
+    // The F key: choose the part program in the file dialog, then bring the window in step with
+    // the configuration again.
     void fileopen();
     // "&Edit": the program in the operator's editor, between the two log lines.
     void editProgram();
@@ -187,6 +197,15 @@ class MainWindowLogic {
     void onSpindleDoubleClick();
     // "Pre&view" and the V key: the program in the toolpath viewer, waited for.
     void previewProgram();
+
+    // The side bar's probing commands: "2D TRACE", "3D SCAN", their "Stop", the scan view's
+    // buttons (Command91 by index: 0 Top View, 1 Zoom In, 2 Iso View, 11 Redraw, 12 Zoom Out)
+    // and "&File", which saves the points (a press, or a key released on it).
+    void traceButton();
+    void scanButton();
+    void sideStopButton();
+    void viewButton(int index);
+    void fileButton();
 
     // Timers.
     void positionTimerTick();

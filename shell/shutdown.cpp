@@ -35,8 +35,23 @@ void Shutdown::logInterfaceExit() {
 bool Shutdown::closeMainWindow() {
     if (exiting_) return false;
     // Asked for from inside an operation's wait (the close mark or the window manager's close
-    // during a move): the machine stops before anything else happens.
-    if (p_.ui.handlingPendingEvents()) stopMachineNow();
+    // during a move): the machine stops before anything else happens. Nothing may be asked
+    // first: the operation waits on the machine meanwhile, and a probe or a jog would run on.
+    if (p_.ui.handlingPendingEvents()) {
+        stopMachineNow();
+        if (p_.scan.scanUnsaved)
+            p_.ui.systemMessageBox({.title = kUnsavedScanTitle,
+                                             .text = kUnsavedScanKept,
+                                             .icon = SystemIcon::Warning});
+    } else if (p_.scan.scanUnsaved &&
+               p_.ui.systemMessageBox({.title = kUnsavedScanTitle,
+                                                .text = kUnsavedScanQuestion,
+                                                .icon = SystemIcon::Critical,
+                                                .buttons = SystemButtons::YesNo,
+                                                .defaultAnswer = SystemAnswer::No}) !=
+                   SystemAnswer::Yes) {
+        return false;
+    }
     logInterfaceExit();
     exitProgram(ExitPath::WindowClosed);
     return false;

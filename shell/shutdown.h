@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/operator_interface.h"
 #include "platform/program_end.h"
+#include "scan/scan_state.h"
 #include "serial/serial_links.h"
 #include "shell/origin_recovery.h"
 #include "toolchanger/tool_change.h"
@@ -53,6 +54,7 @@ struct ShutdownParts {
     ToolChanger& toolChanger;
     SerialLinks& serialLinks;
     OriginRecovery& originRecovery;
+    const ScanState& scan;
 };
 
 // The exit sequence. The program ends here and nowhere else: every path stops the axes, engages
@@ -89,6 +91,13 @@ class Shutdown {
     void stopMachineNow();
 
     bool exiting() const { return exiting_; }
+
+    static constexpr const char* kUnsavedScanTitle = "Warning!";
+    static constexpr const char* kUnsavedScanQuestion =
+        "Scan has not been saved!  Are you sure you want to exit without saving?";
+    static constexpr const char* kUnsavedScanKept =
+        "Scan has not been saved!  Its points stay in the work files beside the program "
+        "(!data.txt, !data.nc, !data.dxf, !data.stl) until the next scan.";
 
   private:
     static int statusOf(ExitPath path);

@@ -186,14 +186,17 @@ StartupOutcome runStartup(ControlProgram& p, MainWindowLogic& logic) {
         return StartupOutcome::EndProgram;
     }
 
-    // 3: the scan settings (the scan buffers and view join with the scanning subsystem).
+    // 3: the scan settings, no points yet.
     p.scanSettings.loadScanSettings();
+    p.scan = ScanState{};
 
     // 5-7 (the board is in demo mode until the mode decision)
     p.configStore.convertLegacyConfig();
     w[ctl::kFeedOverrideBar].value = 89;
     p.mainWindow.formLoading = true;
     p.configStore.loadConfig();
+    // (3) The scan view's origin in the middle; its scale follows the unit system, known now.
+    p.scanView.centreOrigin(p.config().metricUnits ? 25.4 : 1.0);
 
     // 8-9
     if (fileInFolder(p, "oemlogo.bmp")) applyOemBranding(p);

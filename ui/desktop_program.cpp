@@ -9,7 +9,8 @@ namespace {
 PlatformServices desktopServices(Clock& clock, OperatorInterface& dialogs, DriverLibrary& driver,
                                  InstanceRegistry& instances, AsyncInputState& input,
                                  ProcessPriority& priority, ProgramEnd& programEnd,
-                                 ProgramWindows& programWindows, const ProgramLocations& locations,
+                                 ProgramWindows& programWindows, ScanWindows& scanWindows,
+                                 const ProgramLocations& locations,
                                  std::vector<std::string> arguments) {
     PlatformServices services{clock,
                               dialogs,
@@ -21,6 +22,7 @@ PlatformServices desktopServices(Clock& clock, OperatorInterface& dialogs, Drive
                               locations.programFolder,
                               std::move(arguments)};
     services.programWindows = &programWindows;
+    services.scanWindows = &scanWindows;
     services.packageFolder = locations.packageFolder;
     services.masterPasswordFolder = locations.shopFolder;
     return services;
@@ -45,12 +47,13 @@ DesktopProgram::DesktopProgram(const ProgramLocations& locations,
     : driver_(firstExistingFile(librarySearch(locations, kDriverLibraryFileName))),
       clock(driver_.clock() != nullptr ? *driver_.clock() : systemClock_),
       program(desktopServices(clock, dialogs_, driver_, instances_, input_, priority_, programEnd_,
-                              programWindows_, locations, std::move(arguments))),
+                              programWindows_, scanWindows_, locations, std::move(arguments))),
       logic(program.mainWindowParts()),
       window(program.mainWindowBindings(), logic) {
     dialogs_.attachMainWindow(
         &window, [this] { return window.scaleRatio(); }, [this] { window.sync(); });
     programWindows_.attachMainWindow(&window, [this] { return window.scaleRatio(); });
+    scanWindows_.attachMainWindow(&window);
     // Where the pointer is (over the Stop button, off the window) is asked of this window.
     input_.attachWindow(&window.widgets());
     dialogs_.keepClockServed(clock);

@@ -16,12 +16,13 @@
 #include "ui/qt_input_state.h"
 #include "ui/qt_operator_interface.h"
 #include "ui/qt_program_windows.h"
+#include "ui/qt_scan_windows.h"
 
 namespace vantor::ui {
 
 // The program as it runs on the desktop: the real platform (the driver library from the program
 // folder, whose clock serves the card when it offers one, the instance lock, the priority, the
-// window system's input state, the Qt dialogs and program windows, the process end), the root
+// window system's input state, the Qt dialogs, program windows and the scan points' save dialog, the process end), the root
 // built on it, the main window's logic and the main window, attached to one another. A
 // QApplication must exist first. The program and the stream timing benchmark both run this.
 class DesktopProgram {
@@ -47,6 +48,7 @@ class DesktopProgram {
     QtOperatorInterface dialogs_;
     ProcessProgramEnd programEnd_;
     QtProgramWindows programWindows_;
+    QtScanWindows scanWindows_;
 
   public:
     ControlProgram program;

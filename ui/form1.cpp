@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -124,6 +125,8 @@ Form1::Form1(MainWindowBindings bindings, MainWindowLogic& logic)
     resize(static_cast<int>(kMainDesignWidth / kTwipsPerPixel),
            static_cast<int>(kMainDesignHeight / kTwipsPerPixel));
     widgets_.build();
+    scanView_ = new ScanViewWidget(bindings_.scanView, bindings_.scan, bindings_.mainWindow,
+                                   widgets_.widget(std::string(ctl::kScanView)));
     if (QWidget* positions = widgets_.widget(std::string(ctl::kPositionsPanel)))
         positions->setFocusPolicy(Qt::StrongFocus);
     connectControls();
@@ -238,12 +241,13 @@ void Form1::connectControls() {
             logic_.onSetupButton();
             sync();
         });
-    // The program's file, editor and toolpath viewer.
+    // The program's editor and toolpath viewer, the run commands, the probing commands.
     // Plain functions rather than member pointers: GCC 12 under the sanitizers takes a member
     // pointer copied into a lambda for a maybe-uninitialized value.
     using Handler = void (*)(MainWindowLogic&);
     const std::pair<std::string_view, Handler> programButtons[] = {
-        {ctl::kFileButton, [](MainWindowLogic& l) { l.fileopen(); }},
+        {ctl::kTraceButton, [](MainWindowLogic& l) { l.traceButton(); }},
+        {ctl::kScanButton, [](MainWindowLogic& l) { l.scanButton(); }},
         {ctl::kEditButton, [](MainWindowLogic& l) { l.editProgram(); }},
         {ctl::kPreprocessButton, [](MainWindowLogic& l) { l.preprocess(); }},
         {ctl::kStartButton, [](MainWindowLogic& l) { l.startButton(); }},
@@ -257,6 +261,27 @@ void Form1::connectControls() {
                 command(logic_);
                 sync();
             });
+    // The scan view's buttons; the scans' Stop acts when pressed.
+    for (int index : ctl::kViewButtonIndexes)
+        if (auto* button = widgets_.as<QAbstractButton>(ctl::kViewButtons[index]))
+            connect(button, &QAbstractButton::clicked, this, [this, index] {
+                logic_.viewButton(index);
+                sync();
+            });
+    if (auto* stop = widgets_.as<QAbstractButton>(std::string(ctl::kSideStopButton)))
+        connect(stop, &QAbstractButton::pressed, this, [this] {
+            logic_.sideStopButton();
+            sync();
+        });
+    // "&File" saves the scan's points: pressed, or a key released on it.
+    if (auto* file = widgets_.as<QAbstractButton>(std::string(ctl::kFileButton))) {
+        file->setFocusPolicy(Qt::StrongFocus);
+        connect(file, &QAbstractButton::pressed, this, [this] {
+            logic_.fileButton();
+            sync();
+        });
+        fileButton_ = file;
+    }
     // The toolchanger: the Tool button (pressed, or a key released on it) and the Chuck button.
     if (auto* tool = widgets_.as<QAbstractButton>(std::string(ctl::kToolButton))) {
         tool->setFocusPolicy(Qt::StrongFocus);
@@ -282,6 +307,10 @@ void Form1::connectControls() {
 void Form1::sync() {
     MainWindowModel& m = bindings_.mainWindow;
     widgets_.sync();
+    if (const auto* area = qobject_cast<QFrame*>(widgets_.widget(std::string(ctl::kScanView))))
+        if (scanView_->geometry() != area->contentsRect())
+            scanView_->setGeometry(area->contentsRect());
+    scanView_->sync();
     const QString caption = QString::fromStdString(m.caption);
     if (windowTitle() != caption) setWindowTitle(caption);
     timers_.sync(m.timers);
@@ -305,6 +334,11 @@ bool Form1::handleKey(QKeyEvent* event) {
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     // Installed on the whole application: most events pass straight through.
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyRelease && watched == fileButton_ && fileButton_ != nullptr) {
+        logic_.fileButton();
+        sync();
+        return true;
+    }
     if (type == QEvent::KeyRelease && watched == toolButton_ && toolButton_ != nullptr) {
         // A key released on the Tool button acts as a press of it, then the window has the keys.
         bindings_.toolOperations.onToolButton();

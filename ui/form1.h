@@ -9,6 +9,7 @@
 #include "shell/main_window_logic.h"
 #include "ui/model_timers.h"
 #include "ui/model_widgets.h"
+#include "ui/scan_view_widget.h"
 
 namespace vantor::ui {
 
@@ -29,6 +30,7 @@ class Form1 : public QWidget {
     void showAtStart();
 
     ModelWidgets& widgets() { return widgets_; }
+    ScanViewWidget& scanView() { return *scanView_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,6 +53,8 @@ class Form1 : public QWidget {
     std::array<const QObject*, 3> spindleTargets_{};
     std::array<const QObject*, 8> speedLabels_{};  // caption and value of each speed bar
     const QObject* toolButton_ = nullptr;
+    const QObject* fileButton_ = nullptr;
+    ScanViewWidget* scanView_ = nullptr;  // inside the picture area "outer"
     int focusRequestsSeen_ = 0;
     bool closing_ = false;
 };

@@ -243,7 +243,8 @@ void ModelWidgets::syncOne(const ControlState& c, QWidget* w) {
             (c.checked || QGuiApplication::mouseButtons() == Qt::NoButton))
             glyph->setDown(c.checked);
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-        const QString text = QString::fromStdString(c.caption);
+        // A caption of several lines (the setup dialog's cover button) breaks at each CR LF.
+        const QString text = QString::fromStdString(c.caption).replace("\r\n", "\n");
         if (button->text() != text) button->setText(text);
         if (button->isChecked() != c.checked) {
             const QSignalBlocker quiet(button);

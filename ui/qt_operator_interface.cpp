@@ -175,6 +175,11 @@ SystemAnswer QtOperatorInterface::systemMessageBox(const SystemMessageRequest& r
             choices = {{SystemAnswer::Retry, QMessageBox::Retry},
                        {SystemAnswer::Cancel, QMessageBox::Cancel}};
             break;
+        case SystemButtons::AbortRetryIgnore:
+            choices = {{SystemAnswer::Abort, QMessageBox::Abort},
+                       {SystemAnswer::Retry, QMessageBox::Retry},
+                       {SystemAnswer::Ignore, QMessageBox::Ignore}};
+            break;
     }
     QMessageBox::StandardButtons buttons;
     for (const Choice& c : choices)
@@ -185,6 +190,8 @@ SystemAnswer QtOperatorInterface::systemMessageBox(const SystemMessageRequest& r
     const int pressed = box.exec();
     for (const Choice& c : choices)
         if (pressed == c.button) return c.answer;
+    // Closed by the window's frame or Escape: the answer that goes no further.
+    if (request.buttons == SystemButtons::AbortRetryIgnore) return SystemAnswer::Abort;
     return choices.size() > 1 ? SystemAnswer::Cancel : SystemAnswer::Ok;
 }
 

@@ -26,6 +26,10 @@ SetupFormNew::SetupFormNew(SetupDialog& dialog, QWidget* mainWindow)
     QSize size(static_cast<int>(std::lround(m.scaleWidth() / kTwipsPerPixel)),
                static_cast<int>(std::lround(m.scaleHeight() / kTwipsPerPixel)));
     widgets_.build();
+    refresh_ = new QTimer(this);
+    refresh_->setInterval(50);
+    connect(refresh_, &QTimer::timeout, this, &SetupFormNew::sync);
+    refresh_->start();
     connectControls();
     buildToolGrid();
     resize(size);
@@ -158,6 +162,13 @@ void SetupFormNew::sync() {
     const QString caption = QString::fromStdString(m.caption);
     if (windowTitle() != caption) setWindowTitle(caption);
     timers_.sync(m.timers);
+    if (m.focus != focusShown_) {
+        focusShown_ = m.focus;
+        if (QWidget* w = widgets_.widget(m.focus)) {
+            w->raise();
+            w->setFocus();
+        }
+    }
     if (m.closed && isVisible()) done(QDialog::Accepted);
 }
 

@@ -40,6 +40,9 @@ class SetupFormNew : public QDialog {
     ModelTimers timers_;
     QTableWidget* toolGrid_ = nullptr;  // Gr1 on the tool page
     int toolGridRevision_ = -1;
+    // The logic may wait inside a handler (a probe test) while the window takes its events.
+    QTimer* refresh_ = nullptr;
+    std::string focusShown_;
 };
 
 }  // namespace vantor::ui

@@ -1,4 +1,4 @@
-// The main window's program commands: F and "&File" open the file dialog, "Pre&view" and V
+// The main window's program commands: F opens the file dialog, "Pre&view" and V
 // show the program in the toolpath viewer, "&Edit" opens it in the operator's editor.
 #include <gtest/gtest.h>
 

@@ -20,10 +20,14 @@ constexpr const char* kDefaults =
     "5\r\n0\r\n";
 
 TEST(ScanSettings, AMissingOrDamagedFileGivesTheDefaultsAndIsWrittenAnew) {
-    for (const char* damaged : {"", "0.02\r\n100\r\n",
-                                "0.02\r\nfast\r\n5\r\n0\r\n0\r\n0.01\r\n"
-                                "0.01\r\n1\r\n1\r\n40\r\n10\r\nX\r\nY\r\n"
-                                "Z\r\n0.5\r\n1\r\n"}) {
+    for (const char* damaged :
+         {"", "0.02\r\n100\r\n",
+          // one line short: the flag is missing
+          "0.02\r\n90\r\n6\r\n0\r\n0\r\n0.02\r\n0.02\r\n2\r\n2\r\n35\r\n8\r\nY\r\nX\r\n"
+          "Z\r\n0.75\r\n",
+          "0.02\r\nfast\r\n5\r\n0\r\n0\r\n0.01\r\n"
+          "0.01\r\n1\r\n1\r\n40\r\n10\r\nX\r\nY\r\n"
+          "Z\r\n0.5\r\n1\r\n"}) {
         test::TempFolder folder;
         ScanSettingsStore store(folder.path());
         if (*damaged != '\0') std::ofstream(store.filePath(), std::ios::binary) << damaged;

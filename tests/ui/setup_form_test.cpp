@@ -199,3 +199,49 @@ TEST_F(SetupFormTest, TheMainWindowsSetupButtonOpensTheDialog) {
 
 }  // namespace
 }  // namespace vantor
+
+namespace vantor {
+namespace {
+
+// The probe test on the real window: the cover button lies over the whole dialog with the
+// step's text and the focus, and a click on it goes on to the next step.
+TEST_F(SetupFormTest, TheProbeTestsCoverLiesOverTheWholeDialogAndAClickGoesOn) {
+    writeConfig();
+    ui::SetupFormNew& w = shown();
+    chooseRow(w, kPageList, kDiagnosticsPage);
+    auto& cover = child<QAbstractButton>(w, kCoverButton);
+    EXPECT_FALSE(cover.isVisible());
+    std::vector<QString> steps;
+    auto step = [&] {
+        w.sync();
+        EXPECT_TRUE(cover.isVisible());
+        EXPECT_EQ(cover.geometry(), w.rect());
+        EXPECT_TRUE(cover.hasFocus() || QApplication::focusWidget() == nullptr);
+        steps.push_back(cover.text());
+        if (steps.size() == 1) grab("setup-probe-test-step1.png");
+    };
+    const double now = clock().monotonicSeconds();
+    op.scheduleAt(now + 0.1, [&] {
+        step();
+        QTest::mouseClick(&cover, Qt::LeftButton);
+    });
+    op.scheduleAt(now + 0.2, [&] {
+        step();
+        QTest::keyClick(&cover, Qt::Key_Space);  // it has the focus: the keyboard goes on too
+    });
+    op.scheduleAt(now + 0.3, [&] {
+        step();
+        grab("setup-probe-test-step3.png");
+        sim.card().machine().touchProbeByHand(true);
+    });
+    QTest::mouseClick(&child<QAbstractButton>(w, kTestProbeButton), Qt::LeftButton);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_TRUE(steps[0].startsWith("Step 1:\n\nCheck that the Zephrinax hardware is"));
+    EXPECT_TRUE(steps[2].startsWith("Step 3:"));
+    EXPECT_EQ(operatorMessages(), std::vector<std::string>{ProbeTests::kProbePassed});
+    w.sync();
+    EXPECT_FALSE(cover.isVisible());
+}
+
+}  // namespace
+}  // namespace vantor
