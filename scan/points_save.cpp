@@ -32,9 +32,8 @@ void PointsSave::save(ScanWindows& windows) {
         tell(kUnknownEnding);
         return;
     }
-    const std::string failure = replaceFileWithCopy(chosen, files_.path(*file));
-    if (!failure.empty()) {
-        tell(kNotSaved + failure);
+    if (const Outcome copied = replaceFileWithCopy(chosen, files_.path(*file)); copied.failed()) {
+        tell(kNotSaved + copied.reason());
         return;
     }
     state_.scanUnsaved = false;

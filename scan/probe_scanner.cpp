@@ -155,8 +155,8 @@ void ProbeScanner::holdWhilePaused() {
         s_.env.dialogs.refocusMainWindow();
     }
     if (!run.pauseRequested) return;
-    const WaitEnd end = supervision_.waitUntil(std::numeric_limits<double>::infinity(),
-                                               [&run] { return !run.pauseRequested; });
+    const WaitEnd end =
+        supervision_.waitUntil(kNoTimeLimit, [&run] { return !run.pauseRequested; });
     if (end == WaitEnd::Stopped) {
         run.pauseRequested = false;
         endRun(kCancelled);

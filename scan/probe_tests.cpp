@@ -1,23 +1,20 @@
 #include "scan/probe_tests.h"
 
-#include <limits>
-
-#include "scan/scan_wait.h"
+#include "platform/supervised_wait.h"
 
 namespace vantor {
 
 bool ProbeTests::waitForClickOrInput(CoverButton& cover, bool (MachineIo::*input)()) {
     bool clicked = false;
     // The operator takes as long as they need; the cover ends the wait.
-    (void)waitWithEvents(clock_, ui_, std::numeric_limits<double>::infinity(),
-                         [&]() -> std::optional<WaitEnd> {
-                             if (!cover.shown() || cover.dialogClosed()) {
-                                 clicked = true;
-                                 return WaitEnd::Reached;
-                             }
-                             if (input != nullptr && (io_.*input)()) return WaitEnd::Reached;
-                             return std::nullopt;
-                         });
+    // Neither stop nor fault is watched and there is no limit: only the condition ends it.
+    (void)superviseUntil(clock_, ui_, SupervisedWait{}, [&] {
+        if (!cover.shown() || cover.dialogClosed()) {
+            clicked = true;
+            return true;
+        }
+        return input != nullptr && (io_.*input)();
+    });
     return clicked;
 }
 

@@ -46,7 +46,7 @@ TouchResult ProbeScanner::probeInDirection(double angleDegrees) {
     TouchResult result;
     if (demo()) {
         // No probe: nothing is ever found. The window still takes its events, so Stop works.
-        result.stopped = supervision_.pause(0) == WaitEnd::Stopped;
+        result.stopped = supervision_.takeEvents() == WaitEnd::Stopped;
         return result;
     }
     RaisedMotionPriority raised(s_.motion);
@@ -73,7 +73,7 @@ TouchResult ProbeScanner::probeInDirection(double angleDegrees) {
     };
 
     if (!io.probeTouched()) {
-        s_.motion.moveXYZRelative(acceleration, feed, 0.2 * k * dx, 0.2 * k * dy, 0);
+        sup.startXYMove(acceleration, feed, 0.2 * k * dx, 0.2 * k * dy);
         const WaitEnd approach =
             sup.waitUntil(ScanSupervision::moveLimit(0.2 * k, feed, acceleration), [&] {
                 return io.probeTouched() ||
@@ -94,7 +94,7 @@ TouchResult ProbeScanner::probeInDirection(double angleDegrees) {
     if (!io.probeTouched()) return result;  // nothing within reach
 
     // Back off along the way it came until the probe is free: that position is the contact.
-    s_.motion.moveXYZRelative(acceleration, feed, -0.1 * k * dx, -0.1 * k * dy, 0);
+    sup.startXYMove(acceleration, feed, -0.1 * k * dx, -0.1 * k * dy);
     ContactEdge edgeX;
     ContactEdge edgeY;
     const WaitEnd backOff = sup.waitUntil(kBackOffSeconds, [&] {

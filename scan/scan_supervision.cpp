@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/lm629_codes.h"
 
@@ -37,12 +38,17 @@ bool ScanSupervision::trajectoryComplete(int axis) {
 }
 
 WaitEnd ScanSupervision::waitUntil(double limitSeconds, const std::function<bool()>& done) {
-    return waitWithEvents(env_.clock, env_.ui, limitSeconds, [&]() -> std::optional<WaitEnd> {
-        if (done()) return WaitEnd::Reached;
-        if (stopRequested()) return WaitEnd::Stopped;
-        if (faultShown()) return WaitEnd::Faulted;
-        return std::nullopt;
-    });
+    SupervisedWait wait;
+    wait.stop = [this] { return stopRequested(); };
+    wait.fault = [this] { return faultShown(); };
+    wait.limitSeconds = limitSeconds;
+    return superviseUntil(env_.clock, env_.ui, wait, done);
+}
+
+WaitEnd ScanSupervision::takeEvents() {
+    // The first pass handles the events, the second ends the wait unless they stopped it.
+    bool passed = false;
+    return waitUntil(kNoTimeLimit, [&passed] { return std::exchange(passed, true); });
 }
 
 double ScanSupervision::moveLimit(double distance, double speed, double acceleration) {
@@ -125,7 +131,8 @@ MoveEnd ScanSupervision::settle(std::initializer_list<int> axes, double limitSec
 MoveEnd ScanSupervision::moveAxisAndWait(int axis, double acceleration, double speed,
                                          double position, OnContact contact) {
     if (env_.board.demoMode()) {
-        (void)pause(0);
+        // Nothing moves; the window still takes its events (a stop clicked meanwhile stays set).
+        (void)takeEvents();
         return MoveEnd::Arrived;
     }
     const double distance = position - chips_.desiredPosition(axis);
@@ -135,24 +142,36 @@ MoveEnd ScanSupervision::moveAxisAndWait(int axis, double acceleration, double s
 
 MoveEnd ScanSupervision::moveXYRelativeAndWait(double acceleration, double feed, double dx,
                                                double dy) {
-    if (env_.board.demoMode()) {
-        (void)pause(0);
-        return MoveEnd::Arrived;
-    }
-    motion_.moveXYZRelative(acceleration, feed, dx, dy, 0);
-    return waitForMove({0, 1}, moveLimit(std::hypot(dx, dy), feed, acceleration),
-                       OnContact::Ignore);
+    return moveXYAndWait(acceleration, feed, chips_.desiredPosition(0) + dx,
+                         chips_.desiredPosition(1) + dy);
+}
+
+void ScanSupervision::startXYMove(double acceleration, double feed, double dx, double dy) {
+    // An axis whose share of the move is under a count is not sent: its share of the speed
+    // rounds to nothing, and a chip sent on a move at no speed may never finish it.
+    const double x = chips_.desiredPosition(0) + dx;
+    const double y = chips_.desiredPosition(1) + dy;
+    const bool moveX = env_.axisPresent(0) && std::fabs(dx * env_.config().axisScale[0]) >= 1;
+    const bool moveY = env_.axisPresent(1) && std::fabs(dy * env_.config().axisScale[1]) >= 1;
+    if (moveX && moveY)
+        (void)motion_.moveXYZ(acceleration, feed, x, y, chips_.desiredPosition(2));
+    else if (moveX)
+        motion_.moveAxis(0, acceleration, feed, x);
+    else if (moveY)
+        motion_.moveAxis(1, acceleration, feed, y);
 }
 
 MoveEnd ScanSupervision::moveXYAndWait(double acceleration, double feed, double x, double y) {
     if (env_.board.demoMode()) {
-        (void)pause(0);
+        // Nothing moves; the window still takes its events (a stop clicked meanwhile stays set).
+        (void)takeEvents();
         return MoveEnd::Arrived;
     }
-    const double distance =
-        std::hypot(x - chips_.desiredPosition(0), y - chips_.desiredPosition(1));
-    motion_.moveXYZ(acceleration, feed, x, y, chips_.desiredPosition(2));
-    return waitForMove({0, 1}, moveLimit(distance, feed, acceleration), OnContact::Ignore);
+    const double dx = x - chips_.desiredPosition(0);
+    const double dy = y - chips_.desiredPosition(1);
+    startXYMove(acceleration, feed, dx, dy);
+    return waitForMove({0, 1}, moveLimit(std::hypot(dx, dy), feed, acceleration),
+                       OnContact::Ignore);
 }
 
 }  // namespace vantor

@@ -7,7 +7,7 @@
 #include "motion/machine_io.h"
 #include "motion/motion_chips.h"
 #include "motion/motion_environment.h"
-#include "scan/scan_wait.h"
+#include "platform/supervised_wait.h"
 
 namespace vantor {
 
@@ -20,22 +20,25 @@ enum class OnContact {
 // What a supervised move of the scans came to.
 enum class MoveEnd { Arrived, Contact, Stopped, Fault, TimedOut };
 
-// The waits of the probing routines, all supervised alike (through waitWithEvents): each pass
-// asks the condition, the operator's stop gestures and flags and the fault bits of every present
-// axis. No wait runs without a limit except the operator's own pause, which the Stop button and
-// Escape end.
+// The waits of the probing routines, all supervised alike (through superviseUntil): each pass
+// asks the operator's stop gestures and flags, the fault bits of every present axis and the
+// condition. No wait runs without a limit except the operator's own pause, which the Stop button
+// and Escape end.
 class ScanSupervision {
   public:
     ScanSupervision(MotionEnvironment& env, MotionChips& chips, AxisMotion& motion, MachineIo& io)
         : env_(env), chips_(chips), motion_(motion), io_(io) {}
 
     // Polls `done` until it holds, the operator stops, a chip faults, or `limitSeconds` have
-    // passed (at least one pass, with the window's events handled once).
-    WaitEnd waitUntil(double limitSeconds, const std::function<bool()>& done);
+    // passed; the window takes its events between the passes.
+    [[nodiscard]] WaitEnd waitUntil(double limitSeconds, const std::function<bool()>& done);
     // A pause of `seconds` that the operator may stop.
-    WaitEnd pause(double seconds) {
+    [[nodiscard]] WaitEnd pause(double seconds) {
         return waitUntil(seconds, [] { return false; });
     }
+    // One pass of the window's events, and what the operator or the machine said meanwhile
+    // (Reached when nothing): where nothing moves (demo mode) a click on Stop still arrives.
+    [[nodiscard]] WaitEnd takeEvents();
 
     // The operator asked to stop: Escape or the program's Stop held, or the stop flags set.
     bool stopRequested();
@@ -46,7 +49,10 @@ class ScanSupervision {
     // it; in demo mode nothing moves and the wait is a look at the window's events.
     MoveEnd moveAxisAndWait(int axis, double acceleration, double speed, double position,
                             OnContact contact);
-    // X and Y together by (dx, dy), or to (x, y) with Z where it is, and the wait for both.
+    // Starts X and Y together by (dx, dy), Z where it is; an axis with less than a count to go
+    // stays where it is.
+    void startXYMove(double acceleration, double feed, double dx, double dy);
+    // The same to (x, y), or by (dx, dy), and the wait for both.
     MoveEnd moveXYRelativeAndWait(double acceleration, double feed, double dx, double dy);
     MoveEnd moveXYAndWait(double acceleration, double feed, double x, double y);
     // Waits for the axes' trajectories (after a stop).

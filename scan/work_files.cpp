@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/atomic_file.h"
 
@@ -14,18 +15,14 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-Outcome outcomeOf(const std::string& error) {
-    return error.empty() ? Outcome::success() : Outcome::failure(error);
-}
-
 }  // namespace
 
 Outcome ScanWorkFiles::begin(bool surface) {
     surface_ = surface;
     Outcome result = Outcome::success();
     auto create = [&](WorkFile file, const std::string& text) {
-        const std::string error = replaceFileContents(path(file), bytesOf(text));
-        if (!error.empty() && result.succeeded()) result = Outcome::failure(error);
+        Outcome written = replaceFileContents(path(file), bytesOf(text));
+        if (written.failed() && result.succeeded()) result = std::move(written);
     };
     create(WorkFile::Txt, "");
     create(WorkFile::Nc, "");
@@ -36,8 +33,9 @@ Outcome ScanWorkFiles::begin(bool surface) {
 
 Outcome ScanWorkFiles::append(const PointRecords& records) {
     Outcome result = Outcome::success();
-    auto note = [&result](const std::string& error) {
-        if (!error.empty() && result.succeeded()) result = outcomeOf(error);
+    // Every file gets its record; the first failure is the one told.
+    auto note = [&result](Outcome written) {
+        if (written.failed() && result.succeeded()) result = std::move(written);
     };
     if (!records.txt.empty()) note(appendWholeOrNothing(path(WorkFile::Txt), bytesOf(records.txt)));
     if (!records.nc.empty()) note(appendWholeOrNothing(path(WorkFile::Nc), bytesOf(records.nc)));

@@ -210,7 +210,7 @@ class ControlProgram {
     // What the main window's widgets call besides that logic.
     MainWindowBindings mainWindowBindings() {
         return MainWindowBindings{
-            mainWindow,    dialogs,        shell, manualPanel, spindleCoolantSelectors,
+            mainWindow,     dialogs,  shell, manualPanel, spindleCoolantSelectors,
             toolOperations, scanView, scan};
     }
     const std::filesystem::path& programFolder() const { return platform.programFolder; }

@@ -41,15 +41,14 @@ bool Shutdown::closeMainWindow() {
         stopMachineNow();
         if (p_.scan.scanUnsaved)
             p_.ui.systemMessageBox({.title = kUnsavedScanTitle,
-                                             .text = kUnsavedScanKept,
-                                             .icon = SystemIcon::Warning});
+                                    .text = kUnsavedScanKept,
+                                    .icon = SystemIcon::Warning});
     } else if (p_.scan.scanUnsaved &&
                p_.ui.systemMessageBox({.title = kUnsavedScanTitle,
-                                                .text = kUnsavedScanQuestion,
-                                                .icon = SystemIcon::Critical,
-                                                .buttons = SystemButtons::YesNo,
-                                                .defaultAnswer = SystemAnswer::No}) !=
-                   SystemAnswer::Yes) {
+                                       .text = kUnsavedScanQuestion,
+                                       .icon = SystemIcon::Critical,
+                                       .buttons = SystemButtons::YesNo,
+                                       .defaultAnswer = SystemAnswer::No}) != SystemAnswer::Yes) {
         return false;
     }
     logInterfaceExit();

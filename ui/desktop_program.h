@@ -22,9 +22,10 @@ namespace vantor::ui {
 
 // The program as it runs on the desktop: the real platform (the driver library from the program
 // folder, whose clock serves the card when it offers one, the instance lock, the priority, the
-// window system's input state, the Qt dialogs, program windows and the scan points' save dialog, the process end), the root
-// built on it, the main window's logic and the main window, attached to one another. A
-// QApplication must exist first. The program and the stream timing benchmark both run this.
+// window system's input state, the Qt dialogs, program windows and the scan points' save dialog,
+// the process end), the root built on it, the main window's logic and the main window, attached to
+// one another. A QApplication must exist first. The program and the stream timing benchmark both
+// run this.
 class DesktopProgram {
   public:
     // The installed program's folders, or a build tree's (program_locations.h).

@@ -89,7 +89,7 @@ TEST_F(ProbingTest, AHundredTouchesOfOnePointAgreeWithinACount) {
         ASSERT_EQ(depth.code, 0);
         heights.push_back(depth.height);
         // From a slightly different height each time: each touch meets the polls afresh.
-        p.motion.moveAxisAndWait(2, 10, 1, depth.height + 0.02 + 0.0005 * touch);
+        EXPECT_TRUE(p.motion.moveAxisAndWait(2, 10, 1, depth.height + 0.02 + 0.0005 * touch));
     }
     const auto [low, high] = std::minmax_element(heights.begin(), heights.end());
     const double spread = (*high - *low) / kCount;

@@ -138,15 +138,7 @@ TEST_F(RemoteBoxTest, ThePauseAndTheRemoteStopHoldTheScanBetweenPointsAndStopEnd
 
 TEST_F(ScanCommandsTest, TheViewsButtonsAndTheFileButtonCallTheirCommands) {
     ControlProgram& p = started();
-    struct Windows final : ScanWindows {
-        std::vector<std::string> answers;
-        int asked = 0;
-        std::string chooseSaveFile(const SaveFileRequest&) override {
-            ++asked;
-            return answers.empty() ? std::string() : answers[static_cast<std::size_t>(asked - 1)];
-        }
-    } windows;
-    p.platform.scanWindows = &windows;
+    test::ScriptedScanWindows& windows = scanWindows;
     const double width = p.scanView.scale.width;
     window->viewButton(1);
     EXPECT_DOUBLE_EQ(p.scanView.scale.width, width * 0.8);

@@ -71,10 +71,11 @@ class ScanFixture : public ProgramFixture {
         const double chipY = p.chips.desiredPosition(1) + (x - at.x);
         const double chipZ = p.chips.desiredPosition(2) + (z - at.z);
         // Up first, over, then down: never through a part.
-        p.motion.moveAxisAndWait(2, 20, 2, std::max(chipZ, p.chips.desiredPosition(2)));
-        (void)p.motion.moveXYZAndWait(20, 2, chipX, chipY,
-                                      std::max(chipZ, p.chips.desiredPosition(2)));
-        p.motion.moveAxisAndWait(2, 20, 2, chipZ);
+        EXPECT_TRUE(
+            p.motion.moveAxisAndWait(2, 20, 2, std::max(chipZ, p.chips.desiredPosition(2))));
+        EXPECT_TRUE(p.motion.moveXYZAndWait(20, 2, chipX, chipY,
+                                            std::max(chipZ, p.chips.desiredPosition(2))));
+        EXPECT_TRUE(p.motion.moveAxisAndWait(2, 20, 2, chipZ));
         pauseFor(clock(), 0.5);
         if (zeroZ) p.manual.zeroAxis(AxisChoice::Z);
         chipZero_ = {};

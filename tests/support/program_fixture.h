@@ -20,6 +20,7 @@
 #include "testing/throwing_program_end.h"
 #include "testing/virtual_clock.h"
 #include "tests/support/scripted_program_windows.h"
+#include "tests/support/scripted_scan_windows.h"
 #include "tests/support/simulated_driver.h"
 #include "tests/support/temp_folder.h"
 
@@ -52,6 +53,7 @@ class ProgramFixture : public ::testing::Test {
     FakeFileSystems fileSystems;
     RecordingSystemEditor editor;
     ScriptedProgramWindows programWindows;
+    ScriptedScanWindows scanWindows;  // the scan points' save dialog: cancelled unless scripted
     ScriptedPreprocessorLibrary preprocessor;
     bool useRealPreprocessor = false;  // "libvantorcm1.so" from the program folder instead
     std::unique_ptr<ControlProgram> program;
@@ -69,6 +71,7 @@ class ProgramFixture : public ::testing::Test {
         services.fileSystems = &fileSystems;
         services.editor = &editor;
         services.programWindows = &programWindows;
+        services.scanWindows = &scanWindows;
         services.openJoystick = joystick;
         if (!useRealPreprocessor) services.preprocessor = &preprocessor;
         program = std::make_unique<ControlProgram>(std::move(services));

@@ -23,7 +23,7 @@ class ScanPictureTest : public test::RunFixture {
             c.useDoorInterlock = false;
         });
         program->scanSettings.settings.probeTested = 1;
-        form = std::make_unique<ui::Form1>(*program, *window);
+        form = std::make_unique<ui::Form1>(program->mainWindowBindings(), *window);
         form->resize(1200, 850);
         form->show();
         window->onActivate();
@@ -60,9 +60,10 @@ class ScanPictureTest : public test::RunFixture {
         const double chipX = p.chips.desiredPosition(0) + (y - at.y);
         const double chipY = p.chips.desiredPosition(1) + (x - at.x);
         const double chipZ = p.chips.desiredPosition(2) + (z - at.z);
-        p.motion.moveAxisAndWait(2, 20, 2, std::max(chipZ, p.chips.desiredPosition(2)));
-        (void)p.motion.moveXYZAndWait(20, 2, chipX, chipY, p.chips.desiredPosition(2));
-        p.motion.moveAxisAndWait(2, 20, 2, chipZ);
+        EXPECT_TRUE(
+            p.motion.moveAxisAndWait(2, 20, 2, std::max(chipZ, p.chips.desiredPosition(2))));
+        EXPECT_TRUE(p.motion.moveXYZAndWait(20, 2, chipX, chipY, p.chips.desiredPosition(2)));
+        EXPECT_TRUE(p.motion.moveAxisAndWait(2, 20, 2, chipZ));
         pauseFor(clock(), 0.5);
         p.manual.zeroAxis(AxisChoice::Z);
     }
@@ -121,14 +122,7 @@ TEST_F(ScanPictureTest, ATraceRoundTheBossShowsItsOutlineFromAbove) {
 
 TEST_F(ScanPictureTest, AKeyReleasedOnFileSavesThePoints) {
     ui::Form1& w = startedWindow();
-    struct Windows final : ScanWindows {
-        int asked = 0;
-        std::string chooseSaveFile(const SaveFileRequest&) override {
-            ++asked;
-            return {};
-        }
-    } windows;
-    program->platform.scanWindows = &windows;
+    test::ScriptedScanWindows& windows = scanWindows;
     QAbstractButton& file = button(ctl::kFileButton);
     file.setFocus();
     QTest::keyRelease(&file, Qt::Key_Space);
