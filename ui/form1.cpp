@@ -204,15 +204,19 @@ void Form1::connectControls() {
         speedLabels_[static_cast<std::size_t>(2 * i + 1)] = widgets_.widget(ctl::kSpeedValues[i]);
     }
     // The jog cross: a jog runs inside the press; the release (or anything else that ends a
-    // jog) reaches it through the events it handles meanwhile.
+    // jog) reaches it through the events it handles meanwhile. The jog locks its own panel, and
+    // Qt lets go of a pressed button that becomes disabled with a released() of its own: only a
+    // release on a live button is the operator's (a release over the locked panel is seen by
+    // the jog's own watch of the mouse button).
     for (int i = 0; i < 9; ++i) {
         if (auto* button = widgets_.as<QAbstractButton>(ctl::kJogButtons[i])) {
             connect(button, &QAbstractButton::pressed, this, [this, i] {
                 bindings_.manualPanel.pressJogButton(i, true);
                 sync();
             });
-            connect(button, &QAbstractButton::released, this,
-                    [this] { bindings_.manualPanel.releaseJog(); });
+            connect(button, &QAbstractButton::released, this, [this, button] {
+                if (button->isEnabled()) bindings_.manualPanel.releaseJog();
+            });
         }
     }
     const std::pair<std::string_view, std::function<void()>> manualButtons[] = {

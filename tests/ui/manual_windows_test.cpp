@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
@@ -91,14 +93,36 @@ TEST_F(ManualWindowsTest, TheWindowEndsTheJogOnReleaseAndFocusLoss) {
     }));
 }
 
+// A held button jogs for as long as the mouse holds it, although the jog locks the panel the
+// button sits on (the window shows the lock while the jog runs), and stops when let go.
 TEST_F(ManualWindowsTest, TheJogCrossJogsWhileTheMouseHoldsIt) {
     ui::Form1& w = startedWindow();
-    input.leftButton = true;
-    op.scheduleAt(now() + 0.3, [&] { input.leftButton = false; });
-    QTest::mousePress(&child(w, ctl::kJogButtons[4]), Qt::LeftButton);
-    QTest::mouseRelease(&child(w, ctl::kJogButtons[4]), Qt::LeftButton);
-    EXPECT_TRUE(logHas("cjog right"));
-    EXPECT_TRUE(logHas("cjog stopped"));
+    constexpr double kHeldSeconds = 1.5;
+    struct Case {
+        int button;
+        std::size_t axis;
+        int direction;  // along the simulated machine's travel
+    };
+    for (const Case c : {Case{4, 1, +1}, Case{1, 0, -1}}) {
+        SCOPED_TRACE(c.button);
+        const MachineConfig& config = program->config();
+        const double jogSpeed =
+            std::min(config.jogSpeed, config.rapidSpeed[c.axis]) / 60.0;  // units per second
+        auto& button = child<QAbstractButton>(w, std::string(ctl::kJogButtons[c.button]));
+        const double before = machine().snapshot().axes[c.axis].position;
+        input.leftButton = true;
+        op.scheduleAt(now() + 0.1, [&] { w.sync(); });  // as the window's timers do meanwhile
+        op.scheduleAt(now() + kHeldSeconds, [&] { input.leftButton = false; });
+        QTest::mousePress(&button, Qt::LeftButton);
+        QTest::mouseRelease(&button, Qt::LeftButton);
+        const double released = machine().snapshot().axes[c.axis].position;
+        // Most of the hold at the jog speed (the ramps take the rest), the way it was asked.
+        EXPECT_GT((released - before) * c.direction, 0.7 * jogSpeed * kHeldSeconds);
+        pauseFor(clock(), 0.5);
+        // Stopped with the release: the servo only settles.
+        EXPECT_NEAR(machine().snapshot().axes[c.axis].position, released, 0.002);
+        EXPECT_TRUE(child(w, std::string(ctl::kJogPanel)).isEnabled());
+    }
 }
 
 TEST_F(ManualWindowsTest, TheAxisChooserAtDesignAndLargeSize) {
