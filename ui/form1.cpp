@@ -196,8 +196,8 @@ void Form1::connectControls() {
     }
     for (int i = 0; i < 4; ++i) {
         if (auto* bar = widgets_.as<QScrollBar>(ctl::kSpeedBars[i]))
-            connect(bar, &QScrollBar::valueChanged, this, [this, i](int value) {
-                bindings_.manualPanel.speedBarChanged(i, value);
+            connect(bar, &QScrollBar::valueChanged, this, [this, i, bar](int value) {
+                bindings_.manualPanel.speedBarChanged(i, ModelWidgets::modelValue(*bar, value));
                 sync();
             });
         speedLabels_[static_cast<std::size_t>(2 * i)] = widgets_.widget(ctl::kSpeedCaptions[i]);
@@ -230,8 +230,8 @@ void Form1::connectControls() {
                 sync();
             });
     if (auto* bar = widgets_.as<QScrollBar>(std::string(ctl::kFeedOverrideBar)))
-        connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
-            logic_.feedOverrideChanged(value);
+        connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+            logic_.feedOverrideChanged(ModelWidgets::modelValue(*bar, value));
             sync();
         });
     // The run commands. Stop acts when pressed (its click does nothing).

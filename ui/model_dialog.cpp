@@ -63,8 +63,8 @@ void ModelDialog::connectControls() {
                 sync();
             });
         } else if (auto* bar = qobject_cast<QScrollBar*>(w)) {
-            connect(bar, &QScrollBar::valueChanged, this, [this, name](int value) {
-                window_.changeValue(name, value);
+            connect(bar, &QScrollBar::valueChanged, this, [this, name, bar](int value) {
+                window_.changeValue(name, ModelWidgets::modelValue(*bar, value));
                 sync();
             });
         } else if (c.kind == ControlKind::Image) {

@@ -22,6 +22,9 @@ namespace vantor::ui {
 
 namespace {
 
+// The property that marks a bar holding negated values.
+constexpr const char* kRunsBackwards = "vantorRunsBackwards";
+
 // A push button that shows an arrow glyph in place of text.
 class GlyphButton : public QToolButton {
   public:
@@ -278,16 +281,23 @@ void ModelWidgets::syncOne(const ControlState& c, QWidget* w) {
         const QString title = QString::fromStdString(c.caption);
         if (group->title() != title) group->setTitle(title);
     } else if (auto* bar = qobject_cast<QScrollBar*>(w)) {
-        // A bar whose minimum exceeds its maximum runs backwards (the feed override).
+        // A bar whose minimum exceeds its maximum runs backwards (the feed override: left is a
+        // larger divisor, slower). Qt's bar holds the negated values, so that its minimum end,
+        // where the left (or top) arrow and a page click before the thumb go, is the model's
+        // minimum; inverting only the appearance would leave the arrows stepping the wrong way.
         const bool backwards = c.min > c.max;
         const QSignalBlocker quiet(bar);
-        bar->setInvertedAppearance(backwards);
-        bar->setRange(std::min(c.min, c.max), std::max(c.min, c.max));
-        bar->setValue(c.value);
+        bar->setProperty(kRunsBackwards, backwards);
+        bar->setRange(backwards ? -c.min : c.min, backwards ? -c.max : c.max);
+        bar->setValue(backwards ? -c.value : c.value);
         bar->setSingleStep(c.smallChange);
         bar->setPageStep(c.largeChange);
     }
     if (w->isVisibleTo(w->parentWidget()) != c.visible) w->setVisible(c.visible);
+}
+
+int ModelWidgets::modelValue(const QScrollBar& bar, int shown) {
+    return bar.property(kRunsBackwards).toBool() ? -shown : shown;
 }
 
 void ModelWidgets::sync() {

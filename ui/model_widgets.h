@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QScrollBar>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -33,6 +34,9 @@ class ModelWidgets {
     // Draws the glyph of a jog button (letters "A".."G": left, right, up, down, turn +, turn -,
     // stop).
     static void paintGlyph(QWidget* button, char glyph);
+
+    // The model's value of a bar that shows `shown` (a bar that runs backwards holds it negated).
+    static int modelValue(const QScrollBar& bar, int shown);
 
   private:
     QWidget* create(const ControlState& control, QWidget* parent);

@@ -18,8 +18,8 @@ ScrollForm::ScrollForm(SpindleScroller& scroller, QWidget* mainWindow)
     widgets_.build();
     if (auto* bar = widgets_.as<QScrollBar>(std::string(scrollctl::kSpeedBar))) {
         bar->setFocusPolicy(Qt::NoFocus);
-        connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
-            scroller_.scroll(value);
+        connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+            scroller_.scroll(ModelWidgets::modelValue(*bar, value));
             sync();
         });
     }

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include "shell/startup.h"
@@ -92,6 +94,55 @@ TEST_F(Form1Test, SpindleAndCoolantOptionsSwitchTheMachine) {
     EXPECT_FALSE(program->mainWindow[ctl::kSpindleOptions[0]].checked);
     QTest::mousePress(&child(w, ctl::kSpindleOptions[0]), Qt::LeftButton);
     EXPECT_FALSE(machine().snapshot().spindleRunning);
+}
+
+// The feed override's left arrow slows the machine (a larger divisor, a smaller percentage) and
+// moves the thumb left; the right arrow speeds it up. Clicked where the arrows are drawn.
+TEST_F(Form1Test, FeedOverrideArrowsLeftSlowerRightFaster) {
+    writeConfig();
+    ui::Form1& w = startedWindow();
+    // As a run shows it: the override over the speeds panel.
+    program->mainWindow[ctl::kFeedOverridePanel].visible = true;
+    program->mainWindow[ctl::kSpeedsPanel].visible = false;
+    w.sync();
+    auto& bar = child<QScrollBar>(w, ctl::kFeedOverrideBar);
+    const auto thumbLeft = [&bar] {
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = bar.orientation();
+        option.minimum = bar.minimum();
+        option.maximum = bar.maximum();
+        option.sliderPosition = bar.sliderPosition();
+        option.sliderValue = bar.value();
+        option.singleStep = bar.singleStep();
+        option.pageStep = bar.pageStep();
+        option.upsideDown = bar.invertedAppearance();
+        return bar.style()
+            ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar)
+            .left();
+    };
+    struct Case {
+        const char* arrow;
+        QPoint at;
+        int divisor;  // after three clicks from 89 (100 %), two each
+        const char* percent;
+        int thumbMoves;  // -1 left, +1 right
+    };
+    const int middle = bar.height() / 2;
+    for (const Case c : {Case{"left", QPoint(2, middle), 95, "93%", -1},
+                         Case{"right", QPoint(bar.width() - 3, middle), 83, "107%", +1}}) {
+        SCOPED_TRACE(c.arrow);
+        program->runControl.feedOverrideChanged(89);
+        w.sync();
+        ASSERT_EQ(child<QLabel>(w, ctl::kFeedOverridePercent).text(), "100%");
+        const int thumbBefore = thumbLeft();
+        for (int click = 0; click < 3; ++click)
+            QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, c.at);
+        EXPECT_EQ(program->run.feedDivisorRequested, c.divisor);
+        EXPECT_EQ(child<QLabel>(w, ctl::kFeedOverridePercent).text().toStdString(), c.percent);
+        EXPECT_EQ(thumbLeft() > thumbBefore ? +1 : -1, c.thumbMoves);
+        grab(QString("issue-23-feed-override-%1.png").arg(c.arrow));
+    }
 }
 
 TEST_F(Form1Test, PresetHintsAndCloseMarkReachTheLogic) {
