@@ -380,6 +380,8 @@ void ProgramRun::endRun() {
     // A run that was stopped, by whatever asked for it, ends with the spindle off, as the Stop
     // button leaves it: a failed tool change or a damaged file must not leave a tool turning.
     if (stoppedRun && env_.io.spindleIsOn()) env_.io.spindleOff(true);
+    // Nor coolant running, nor an output the program switched on.
+    if (stoppedRun || resetRun) env_.io.programOutputsOff();
     if (stoppedRun || resetRun) pauseFor(env_.clock, 0.1);
     if (env_.config().returnToStartAfterRun && !run.stopRequested) returnToStart();
     const std::string percentText = formatShortest(percent);

@@ -166,6 +166,7 @@ void AxisMotion::reportControllerError() {
     io_.engageBrake();
     stopAllAxes(true);
     io_.controlOutputsOff();
+    io_.programOutputsOff();
     env_.log.logErrorBlock(report);
     const MessageAnswer answer =
         env_.dialogs.showOperatorMessage(report + "\r\nRe-enable the controller?",

@@ -164,6 +164,23 @@ void MachineIo::coolantOff() {
     env_.board.setControlBits(reg::kKrCoolant, false);
 }
 
+namespace {
+// The tool outputs a part program switches: coolant (bit 0) and bits 4 to 7.
+constexpr std::uint8_t kProgramToolOutputs = 0xF1;
+}  // namespace
+
+void MachineIo::programOutputsOff() {
+    coolantOff();
+    spindleCoolant.programCoolantOn = false;
+    ControllerBoard& b = env_.board;
+    b.setToolOutputs(static_cast<std::uint8_t>(b.toolOutputs() & ~kProgramToolOutputs));
+}
+
+bool MachineIo::programOutputsOn() const {
+    return (env_.board.toolOutputs() & kProgramToolOutputs) != 0 ||
+           (env_.board.controlOutputs() & reg::kKrCoolant) != 0;
+}
+
 bool MachineIo::homeSwitchActive(int axis) {
     for (int read = 0; read < kHomeSwitchReads; ++read)
         if ((env_.board.readRegister(reg::kHomeInputs) & (1 << axis)) != 0) return false;

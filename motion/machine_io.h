@@ -38,6 +38,12 @@ class MachineIo {
     void setSpindleSpeed(double rpm, bool noWait);
     void coolantOn();
     void coolantOff();
+    // A run that did not end normally, or a controller that faulted, leaves nothing of the part
+    // program switched on: coolant off and the tool outputs a program switches cleared. The
+    // toolchanger's own outputs (cone cleaner, chuck, safety slide) keep their state: a chuck
+    // that holds a tool must not open, nor one that is open close on a hand.
+    void programOutputsOff();
+    bool programOutputsOn() const;
 
     bool homeSwitchActive(int axis);
     bool probeTouched();

@@ -408,7 +408,12 @@ void MainWindowLogic::positionTimerTick() {
         ControlState& status = p_.mainWindow[ctl::kStatusLine2];
         status.foreground = status.foreground == kRed ? kWhite : kRed;
     }
-    if (!p_.io.controllerPowered()) p_.io.spindleOff(true);
+    if (!p_.io.controllerPowered()) {
+        // Power that comes back must not start what was running: the spindle, and the
+        // program's coolant and outputs that the card's outputs would still hold.
+        p_.io.spindleOff(true);
+        if (p_.io.programOutputsOn()) p_.io.programOutputsOff();
+    }
     // The remote start input resumes a paused run, or starts the chosen program.
     if (p_.run.phase != RunPhase::Running && p_.io.remoteStartPressed()) {
         if (p_.run.phase == RunPhase::Paused) {

@@ -348,6 +348,69 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(instance.param.name);
     });
 
+// However a run ends early, the coolant and the outputs the program switched (output 5 here) are
+// off, and stay off when the controller's power comes back; the program's own end is the
+// program's business (it switched them on).
+TEST_F(RunControlTest, ARunEndedEarlyLeavesCoolantAndTheProgramsOutputsOff) {
+    constexpr const char* kCoolantAndOutputThenLongLine =
+        "G20 G90\n"
+        "G0 X0 Y0 Z0\n"
+        "M8\n"
+        "M62 P5\n"
+        "G1 X4 F30\n"
+        "M30\n";
+    constexpr std::uint8_t kProgramOutputs = 0x11;  // coolant and output 5
+    struct Case {
+        const char* name;
+        std::function<void()> endRun;  // called 3 s into the run, in the middle of the line
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"stop", [&] { window->stopButtonDown(); }, "ABORT bracket.nc"},
+        {"reset in a pause",
+         [&] {
+             window->pauseButton();
+             op.answerMessageBox(MessageAnswer::Yes);  // "rewind the program?"
+             whenPaused([&] { window->stopButtonDown(); });
+         },
+         "RESET bracket.nc"},
+        {"controller fault",
+         [&] { machine().machine().setControllerPower(false, machine().now()); },
+         "ABORT bracket.nc"},
+    };
+    started();
+    ASSERT_TRUE(preprocessed(kCoolantAndOutputThenLongLine));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        program->io.spindleCoolant.coolantAuto = true;  // the program may switch the coolant
+        std::uint8_t outputsBefore = 0;
+        bool coolantBefore = false;
+        const std::size_t endsBefore = countOf(logText(), c.logLine);
+        const double runStart = now();
+        bool ended = false;
+        input.beforeQuery = [&] {
+            if (ended || now() < runStart + 3.0) return;
+            ended = true;
+            outputsBefore = machine().snapshot().toolOutputs;
+            coolantBefore = machine().snapshot().coolant;
+            c.endRun();
+        };
+
+        window->startButton();
+        input.beforeQuery = nullptr;
+
+        EXPECT_EQ(countOf(logText(), c.logLine), endsBefore + 1);
+        EXPECT_TRUE(coolantBefore);
+        EXPECT_EQ(outputsBefore & kProgramOutputs, kProgramOutputs);
+        machine().machine().setControllerPower(true, machine().now());
+        pauseFor(clock(), 0.5);
+        EXPECT_FALSE(machine().snapshot().coolant);
+        EXPECT_EQ(machine().snapshot().toolOutputs & kProgramOutputs, 0);
+        EXPECT_FALSE(machine().snapshot().spindleRunning);
+        ASSERT_EQ(program->run.phase, RunPhase::Idle);
+    }
+}
+
 TEST_F(RunControlTest, ClosingWhilePausedLogsTheAbortBeforeTheExit) {
     started();
     ASSERT_TRUE(preprocessed(kLongLine));
