@@ -269,9 +269,10 @@ void ProgramRun::toolChangeOp(int tool) {
     if (!env_.run.skipMode) {
         const MachineConfig& c = env_.config();
         const int current = env_.tools.currentTool();
+        // The table is indexed by tool number; entry 0 is the empty chuck.
         auto automatic = [&c](int t) {
-            return t >= 1 && t <= static_cast<int>(c.tools.size()) &&
-                   c.tools[static_cast<std::size_t>(t - 1)].autoChange;
+            return t >= 0 && t < static_cast<int>(c.tools.size()) &&
+                   c.tools[static_cast<std::size_t>(t)].autoChange;
         };
         const std::string change = "toolchange from " + std::to_string(current) + " " +
                                    autoOrManual(automatic(current)) + " to " +

@@ -107,5 +107,55 @@ TEST_F(ProgramToolChange, AFailedChangeStopsTheRunBeforeItsNextMove) {
     EXPECT_TRUE(p.mainWindow[ctl::kJogPanel].enabled);
 }
 
+// A machine without a toolchanger whose table mixes tools changed by hand with tools the
+// change sequence carries to a stand: a change is the sequence's whenever either tool is
+// automatic, and only then does the origin follow the new tool's length.
+struct MixedTable {
+    const char* name;
+    bool threeAutomatic;
+    bool fiveAutomatic;
+    const char* logged;
+    bool offsetsFollow;
+};
+
+class MixedToolTable : public ProgramToolChange,
+                       public ::testing::WithParamInterface<MixedTable> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    WithoutToolchanger, MixedToolTable,
+    ::testing::Values(MixedTable{"ToAnAutomaticTool", false, true,
+                                 "CMRUN: auto toolchange from 3 (manual) to 5 (auto)", true},
+                      MixedTable{"FromAnAutomaticTool", true, false,
+                                 "CMRUN: auto toolchange from 3 (auto) to 5 (manual)", true},
+                      MixedTable{"BetweenManualTools", false, false,
+                                 "CMRUN: manual toolchange from 3 (manual) to 5 (manual)", false}),
+    [](const auto& one) { return std::string(one.param.name); });
+
+TEST_P(MixedToolTable, ReadsEachToolsOwnFlag) {
+    const MixedTable& t = GetParam();
+    ControlProgram& p = start(parallelMachine(), [&t](MachineConfig& c) {
+        c.toolchangerPresent = false;
+        c.pauseForManualChange = false;
+        for (ToolEntry& tool : c.tools)
+            tool.autoChange = false;
+        // The neighbours of 3 and 5 are automatic: a flag read one entry off shows.
+        c.tools[2].autoChange = c.tools[4].autoChange = true;
+        c.tools[3].autoChange = t.threeAutomatic;
+        c.tools[5].autoChange = t.fiveAutomatic;
+        c.tools[3].lengthOffset = 0.25f;
+        c.tools[5].lengthOffset = -0.5f;
+    });
+    preprocessed(kChangeToFive);
+    const double zOrigin = p.coordinates.workOrigin[2];
+
+    window->startButton();
+
+    const std::string log = logText();
+    EXPECT_NE(log.find(t.logged), std::string::npos) << log;
+    EXPECT_NE(log.find("END   change.nc"), std::string::npos) << log;
+    EXPECT_EQ(p.tools.currentTool(), 5);
+    EXPECT_NEAR(p.coordinates.workOrigin[2], zOrigin + (t.offsetsFollow ? -0.75 : 0), 1e-6);
+}
+
 }  // namespace
 }  // namespace vantor
