@@ -91,8 +91,16 @@ Outcome ToolChanger::changeTool(int newTool, bool atStand) {
     const MachineConfig& c = config();
     const ToolEntry& wanted = entry(newTool);
     if (c.toolchangerPresent && newTool != 0 && wanted.autoChange &&
-        (wanted.standPosition[0] == 0 || wanted.standPosition[1] == 0) && wanted.carouselSlot == 0)
-        return Outcome::success();  // an automatic tool whose stand was never learned
+        (wanted.standPosition[0] == 0 || wanted.standPosition[1] == 0) &&
+        wanted.carouselSlot == 0) {
+        // The changer cannot fetch a tool it has no stand for. Nothing has moved and the chuck
+        // still holds the tool it held, so there is nothing to identify; but a caller that
+        // went on would cut with the old tool and its offsets.
+        env.dialogs.showOperatorMessage(
+            "Tool" + text(newTool) + std::string(toolmsg::kStandNotLearned), MessageLevel::Notice);
+        env.run.stopRequested = true;
+        return Outcome::failure(std::string(toolmsg::kChangeFailed));
+    }
 
     env.run.toolChangeInProgress = true;
     disablePanels();

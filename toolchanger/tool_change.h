@@ -37,6 +37,9 @@ inline constexpr std::string_view kAborted =
     "PRESENTLY LOCKED IN THE CHUCK at the next prompt.  If the chuck is open or if there is no "
     "tool in the chuck, enter 0.\r\n";
 inline constexpr std::string_view kIdentifyPrompt = "Enter the new tool number";
+inline constexpr std::string_view kStandNotLearned =
+    " is changed automatically, but its stand location was never learned.  The tool was not "
+    "changed.";
 // Why changeTool failed, for its callers (the operator has seen the particular reason).
 inline constexpr std::string_view kChangeFailed = "the tool change failed or was aborted";
 inline constexpr std::string_view kIdentifyWarning =

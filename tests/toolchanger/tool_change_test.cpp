@@ -111,21 +111,26 @@ TEST_F(Changes, ToolOutOfRangeIsRefusedWithTheExactText) {
     EXPECT_NEAR(travel(2), z, 0.001);
 }
 
-TEST_F(Changes, AnAutomaticToolWithNoStandLearnedReturnsAtOnce) {
+TEST_F(Changes, AnAutomaticToolWithNoStandLearnedIsRefusedWithoutMoving) {
     ControlProgram& p = start(parallelMachine(), [](MachineConfig& c) {
         c.tools[6].autoChange = true;
         c.tools[6].standPosition = {5, 0, 1, 0};  // stand Y never learned
+        c.tools[6].lengthOffset = -2;
     });
-    const double t = now();
     const std::array<double, 3> at{travel(0), travel(1), travel(2)};
+    const std::array<double, 4> origin = p.coordinates.workOrigin;
 
-    EXPECT_TRUE(p.toolChanger.changeTool(6, false).succeeded());
+    EXPECT_TRUE(p.toolChanger.changeTool(6, false).failed());
 
-    EXPECT_LT(now() - t, 0.1);
+    EXPECT_TRUE(p.run.stopRequested) << "a running program stops";
     for (int axis = 0; axis < 3; ++axis)
         EXPECT_NEAR(travel(axis), at[static_cast<std::size_t>(axis)], 0.001);
     EXPECT_EQ(p.tools.currentTool(), 3);
-    EXPECT_TRUE(op->shown().empty());
+    EXPECT_EQ(chuckModel().toolInChuck(), 3);
+    expectOrigin(p.coordinates.workOrigin, origin);
+    EXPECT_EQ(operatorMessages(),
+              std::vector<std::string>{"Tool 6" + std::string(toolmsg::kStandNotLearned)});
+    EXPECT_TRUE(op->textsOf(Kind::NumericEntry).empty()) << "the chuck was never touched";
 }
 
 // The approach to a stand at safe height, sampled as the carriage moves.
