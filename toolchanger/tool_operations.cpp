@@ -157,6 +157,14 @@ std::optional<double> ToolOperations::touch(int a) {
         // A fault here has been reported; the back-off below finds whether the pad opens.
         (void)p_.motion.waitMotionDone(a);
         env.pause(kTouchSettleSeconds);
+        if (!run.stopButtonPressed && !p_.io.touchpadTouched()) {
+            // The approach ran its whole way without meeting the pad (the tool is not over it,
+            // or the pad is not connected): a back-off would find it open at once and take
+            // wherever the axis stopped for the surface.
+            env.dialogs.showOperatorMessage(toolopmsg::kPadNotTouched, MessageLevel::Notice);
+            p_.motion.setMotionPriority(false);
+            return std::nullopt;
+        }
     }
 
     std::optional<double> result;
@@ -229,18 +237,21 @@ void ToolOperations::learnToolLengths() {
         const MachineConfig& c = config();
         // Back over the pad, then down to where the learning began; a move stopped by the
         // operator or a fault leaves the tool where it is: the next touch would probe
-        // somewhere else than over the pad.
+        // somewhere else than over the pad. A longer tool descends at rapid towards the pad:
+        // Escape and the Stop button end these moves as they end the tool change's.
+        p_.motion.stopCheckDuringMove = true;
         bool back = p_.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[1] / 60, at[0], at[1],
                                              p_.chips.desiredPosition(2));
         if (back) back = p_.motion.moveAxisAndWait(2, c.rapidAccel[2], c.rapidSpeed[2] / 60, at[2]);
-        if (!back) {
+        p_.motion.stopCheckDuringMove = false;
+        // A touch-off that was stopped or found no pad has said so; the tool keeps the length
+        // it had, and the learning ends with the tool where it stopped.
+        const std::optional<double> length = back ? touch(2) : std::nullopt;
+        if (!length) {
             env.configStore.saveConfig();
             return;
         }
-        // A touch-off that found no pad keeps the length the tool had.
-        if (const std::optional<double> length = touch(2))
-            config().tools[static_cast<std::size_t>(tool)].lengthOffset =
-                static_cast<float>(*length);
+        config().tools[static_cast<std::size_t>(tool)].lengthOffset = static_cast<float>(*length);
     }
     env.configStore.saveConfig();
     // The last step: a change that failed has asked the operator which tool is in the chuck.

@@ -24,6 +24,8 @@ inline constexpr std::string_view kTouchpadTestFirst =
 inline constexpr std::string_view kStandPrompt = "Enter the tool stand number";
 inline constexpr std::string_view kPadStaysClosed =
     "The touchpad did not open.  No new zero was set.";
+inline constexpr std::string_view kPadNotTouched =
+    "The tool did not touch the touchpad.  No new zero was set.";
 }  // namespace toolopmsg
 
 // How long the Tool button must be held for the tool number to be asked at once.

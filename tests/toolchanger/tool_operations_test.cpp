@@ -1,6 +1,7 @@
 // Touch-off, tool lengths and stand learning on the simulated machine, the Tool button and the
 // small dialogs of the toolchanger.
 #include <cmath>
+#include <functional>
 
 #include "tests/toolchanger/toolchanger_fixture.h"
 #include "toolchanger/carousel_dialog.h"
@@ -69,6 +70,21 @@ TEST_F(TouchOff, StoppedByTheOperatorSetsNoZero) {
     EXPECT_GT(travel(2), 3.375) << "stopped above the pad";
 }
 
+TEST_F(TouchOff, AnApproachThatNeverMeetsThePadSetsNoZero) {
+    // Beside the pad the tool goes all the way down to position 0 without a contact: the pad
+    // is open there, and that is no surface.
+    ControlProgram& p = startForTouchOff();
+    const MachineConfig& c = p.config();
+    ASSERT_TRUE(p.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[0] / 60, machine(0, 8),
+                                        machine(1, 8), machine(2, 3.5)));
+    p.coordinates.workOrigin[2] = 1.5;
+
+    EXPECT_EQ(p.toolOperations.touchOff(2), 0);
+
+    EXPECT_EQ(p.coordinates.workOrigin[2], 1.5);
+    EXPECT_EQ(operatorMessages(), std::vector<std::string>{std::string(toolopmsg::kPadNotTouched)});
+}
+
 TEST_F(TouchOff, LearningTheLengthsOfTwoAndFiveEndsWithTheOriginalTool) {
     ControlProgram& p = startForTouchOff();
     overThePad(p, 3.5);
@@ -90,6 +106,66 @@ TEST_F(TouchOff, LearningTheLengthsOfTwoAndFiveEndsWithTheOriginalTool) {
     EXPECT_NEAR(saved.config.tools[2].lengthOffset, contact(2.5) - thickness, 2 * kCount);
     EXPECT_NEAR(saved.config.tools[5].lengthOffset, contact(2.25) - thickness, 2 * kCount);
     EXPECT_TRUE(operatorMessages().empty());
+}
+
+// What learning the lengths of tools 2 and 5 leaves when something goes wrong on the way
+// with tool 2: the learning ends there, tool 2 keeps its length and tool 5 is never fetched.
+struct LearningEnd {
+    const char* name;
+    bool besideThePad;       // the learning begins where the pad is not
+    bool escapeAfterChange;  // the operator holds Escape once tool 2 is in the chuck
+    const char* message;     // the operator message shown, if any
+};
+
+class LearningEnds : public TouchOff, public ::testing::WithParamInterface<LearningEnd> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LearningEnds,
+                         ::testing::Values(LearningEnd{"NoContact", true, false,
+                                                       toolopmsg::kPadNotTouched.data()},
+                                           LearningEnd{"EscapeOnTheWayDown", false, true, nullptr}),
+                         [](const auto& one) { return std::string(one.param.name); });
+
+TEST_P(LearningEnds, AtToolTwo) {
+    const LearningEnd& e = GetParam();
+    ControlProgram& p = startForTouchOff();
+    if (e.besideThePad) {
+        const MachineConfig& c = p.config();
+        ASSERT_TRUE(p.motion.moveXYZAndWait(c.rapidAccel[0], c.rapidSpeed[0] / 60, machine(0, 8),
+                                            machine(1, 8), machine(2, 3.5)));
+    } else {
+        overThePad(p, 3.5);
+    }
+    p.config().tools[2].lengthOffset = 0.75f;
+    p.configStore.saveConfig();
+    op->operateModalWindow([](ModalWindow& w) {
+        auto& pick = dynamic_cast<TouchToolPick&>(w);
+        pick.click(pickctl::kTools[2]);
+        pick.click(pickctl::kTools[5]);
+        pick.click(pickctl::kOk);
+    });
+    std::function<void()> watch = [&] {
+        if (p.tools.currentTool() == 2 && !p.run.toolChangeInProgress) {
+            input.escape = true;
+            return;
+        }
+        op->scheduleAt(now() + 0.01, watch);
+    };
+    if (e.escapeAfterChange) watch();
+
+    p.toolOperations.learnToolLengths();
+
+    EXPECT_EQ(chuckModel().toolInChuck(), 2);
+    EXPECT_EQ(chuckModel().toolInStand(5), 5);
+    if (e.escapeAfterChange) {
+        EXPECT_GT(travel(2), 4.0) << "the rapid descent towards the pad was stopped";
+    }
+    ScriptedOperator quiet(*sim->clock());
+    ConfigStore saved(folder.path(), quiet);
+    saved.loadConfig();
+    EXPECT_EQ(saved.config.tools[2].lengthOffset, 0.75f);
+    if (e.message) {
+        EXPECT_EQ(operatorMessages(), std::vector<std::string>{e.message});
+    }
 }
 
 TEST_F(TouchOff, TeachingStandSevenStoresItRelativeToTheHomeReference) {
