@@ -100,6 +100,8 @@ class ProgramRun {
     void feedToProgramPosition(double vel);
     void originPattern();
     void returnToStreamTarget();
+    // The rest of the streamed block follows a work origin that moved while it was paused.
+    void followOriginMovedInPause(const std::array<double, 4>& before);
     void raiseZ(bool relative);
     bool stopped() const { return env_.run.stopRequested || env_.run.resetRequested; }
     // A stop skips every further leg; a run rewound in a pause goes no further either, except

@@ -108,12 +108,27 @@ void ProgramRun::pauseBeforeBlock() {
     run.statusFlashing = false;
 }
 
+void ProgramRun::followOriginMovedInPause(const std::array<double, 4>& before) {
+    const MachineConfig& c = env_.config();
+    for (int axis = 0; axis < 4; ++axis) {
+        const auto a = static_cast<std::size_t>(axis);
+        if ((axisMask_ & (1u << axis)) == 0 || !env_.axisPresent(axis)) continue;
+        // Rounded as machineCounts rounds the origin, so the stream and the moves still meet on
+        // the same count.
+        block_.targets[a] += roundCounts(c.axisScale[a] * env_.coordinates.workOrigin[a]) -
+                             roundCounts(c.axisScale[a] * before[a]);
+    }
+}
+
 void ProgramRun::pauseInBlock() {
     RunState& run = env_.run;
     SpindleCoolantState& s = env_.io.spindleCoolant;
     const MachineConfig& c = env_.config();
     bool resumed = false;
     bool wasSkipping = false;
+    // A touch-off or a tool change in the pause moves the work origin; the block's targets are
+    // machine counts of the old one.
+    const std::array<double, 4> originAtPause = env_.coordinates.workOrigin;
     {
         StatusKept status(env_.window[ctl::kStatusLine2]);
         env_.log.logEvent("CMRUN: pauseflag 2");
@@ -129,6 +144,7 @@ void ProgramRun::pauseInBlock() {
         run.skipPointReached = false;
     }
     if (run.resetRequested) run.stopRequested = false;
+    followOriginMovedInPause(originAtPause);
     if (resumed) {
         env_.motion.setMotionPriority(true);
         setRunningButtons();

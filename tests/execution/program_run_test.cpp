@@ -163,6 +163,30 @@ TEST_F(ProgramRunTest, AClickPausesAlongThePathAndResumeFinishesTheProgram) {
     EXPECT_LE(std::abs(desiredCounts(2)), 1);  // back down to the stream's Z
 }
 
+TEST_F(ProgramRunTest, TheRestOfAPausedBlockFollowsAZeroSetInThePause) {
+    // A touch-off or a tool change in the pause moves the work origin: X by a tool's offset, Z
+    // down by a longer tool. What is left of the line must be cut from the new zero.
+    started([](MachineConfig& c) {
+        c.pauseRetractRelative = true;
+        c.pauseRetractDistance = 0.25f;
+    });
+    // The line sinks a little, so that its block streams Z too.
+    ASSERT_TRUE(preprocessed("G20 G90\nG0 X0 Y0 Z0\nG1 X4 Z-0.0625 F30\nM30\n"));
+    clickAfter(3.0);
+    whenPaused([&] {
+        program->coordinates.workOrigin[0] += 0.5;
+        program->coordinates.workOrigin[2] -= 0.125;
+        window->startButton();  // Resume
+    });
+
+    window->startButton();
+
+    ASSERT_TRUE(clicked);
+    EXPECT_NE(logText().find("END   bracket.nc"), std::string::npos);
+    EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 4.5)), 1);
+    EXPECT_LE(std::abs(desiredCounts(2) - countsOf(2, -0.1875)), 1);
+}
+
 TEST_F(ProgramRunTest, ResetInAPauseAsksAndEndsTheRunWithItsPercentage) {
     started([](MachineConfig& c) {
         c.pauseRetractRelative = true;
