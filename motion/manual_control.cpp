@@ -462,9 +462,10 @@ void ManualControl::homeAllAxes() {
         if (!env_.axisPresent(axis)) continue;
         if (!first && env_.run.stopButtonPressed) return;
         first = false;
-        // An axis that was not homed stops the rest only when the operator stopped it; a fault
-        // has been reported and the next axis may still home.
-        (void)homeAxis(axis, backoffSign(axis));
+        // An axis that was not homed stops the rest, whatever ended it (the reason has been
+        // shown, or was the operator's own stop): Z comes first so that the table moves under a
+        // raised tool, and no axis should travel after a jam, a fault or a switch that failed.
+        if (homeAxis(axis, backoffSign(axis)).failed()) return;
     }
 }
 

@@ -230,6 +230,24 @@ TEST_F(ManualControlTest, AJamDuringTheSearchIsReportedAndLeavesTheAxisUnhomed) 
     EXPECT_NE(operatorMessages()[0].find("(X AXIS)"), std::string::npos) << operatorMessages()[0];
 }
 
+TEST_F(ManualControlTest, HomeAllStopsAtTheFirstAxisThatFails) {
+    // Z, homed first, is jammed in its search: the table must not travel under a tool that may not
+    // be up.
+    writePlain();
+    ControlProgram& p = started();
+    const std::array<double, 2> table{at(p, 0), at(p, 1)};
+    machine().machine().setAxisJammed(2, true);
+    op.answerMessageBox(MessageAnswer::Yes);  // re-enable the controller
+
+    p.manual.homeAllAxes();
+
+    EXPECT_EQ(p.coordinates.homedAxes, (std::array<bool, 4>{false, false, false, false}));
+    EXPECT_EQ(at(p, 0), table[0]);
+    EXPECT_EQ(at(p, 1), table[1]);
+    ASSERT_FALSE(operatorMessages().empty());
+    EXPECT_NE(operatorMessages()[0].find("(Z AXIS)"), std::string::npos) << operatorMessages()[0];
+}
+
 struct HomeOrderCase {
     bool reversed;
     std::vector<int> order;  // the axes seen homed while the later ones search
