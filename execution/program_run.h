@@ -94,7 +94,11 @@ class ProgramRun {
     // The program position at which machineCounts gives exactly the counts of the home
     // reference plus `fromHome` (units).
     double workPositionOfHomeDistance(int axis, double fromHome) const;
-    void leg(double acceleration, double speed, double x, double y, double z, bool checked = true);
+    // One straight X, Y, Z move. An axis given as kHere stays where it is when the leg starts,
+    // read after the leg's interrupt check: the operator may have jogged it in that pause.
+    static constexpr std::optional<double> kHere = std::nullopt;
+    void leg(double acceleration, double speed, std::optional<double> x, std::optional<double> y,
+             std::optional<double> z, bool checked = true);
     void legA(double target, bool checked = true);
     void rapidToProgramPosition();
     void feedToProgramPosition(double vel);

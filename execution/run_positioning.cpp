@@ -35,13 +35,17 @@ double ProgramRun::machineUnits(int axis, double programPosition) const {
     return machineCounts(axis, programPosition) / static_cast<double>(scale);
 }
 
-void ProgramRun::leg(double acceleration, double speed, double x, double y, double z,
-                     bool checked) {
+void ProgramRun::leg(double acceleration, double speed, std::optional<double> x,
+                     std::optional<double> y, std::optional<double> z, bool checked) {
     if (checked) checkInterrupt();
     if (legSkipped()) return;
+    const auto here = [this](std::optional<double> target, int axis) {
+        return target ? *target : env_.chips.desiredPosition(axis);
+    };
     // A leg stopped by the operator or a fault ends the sequence it belongs to: the next leg
     // would start from somewhere the sequence did not plan (Z still down, an axis short).
-    if (!env_.motion.moveXYZAndWait(acceleration, speed, x, y, z)) env_.run.stopRequested = true;
+    if (!env_.motion.moveXYZAndWait(acceleration, speed, here(x, 0), here(y, 1), here(z, 2)))
+        env_.run.stopRequested = true;
 }
 
 void ProgramRun::legA(double target, bool checked) {
@@ -60,13 +64,13 @@ void ProgramRun::rapidToProgramPosition() {
     const double z = machineUnits(2, programPosition_[2]);
     const double xyRapid = c.rapidSpeed[0] / 60;
     const double zRapid = c.rapidSpeed[2] / 60;
-    const double currentZ = env_.chips.desiredPosition(2);
-    if (z >= currentZ) {
-        leg(c.rapidAccel[2], zRapid, env_.chips.desiredPosition(0), env_.chips.desiredPosition(1),
-            z);
+    // The order of the legs follows where Z is after a pause at this point, not before it.
+    checkInterrupt();
+    if (z >= env_.chips.desiredPosition(2)) {
+        leg(c.rapidAccel[2], zRapid, kHere, kHere, z);
         leg(c.rapidAccel[0], xyRapid, x, y, z);
     } else {
-        leg(c.rapidAccel[0], xyRapid, x, y, currentZ);
+        leg(c.rapidAccel[0], xyRapid, x, y, kHere);
         leg(c.rapidAccel[2], zRapid, x, y, z);
     }
     legA(machineUnits(3, programPosition_[3]));
@@ -78,13 +82,13 @@ void ProgramRun::feedToProgramPosition(double vel) {
     const double y = machineUnits(1, programPosition_[1]);
     const double z = machineUnits(2, programPosition_[2]);
     const double zSpeed = std::min(vel, static_cast<double>(c.rapidSpeed[2]) / 60);
-    const double currentZ = env_.chips.desiredPosition(2);
-    if (z > currentZ) {
-        leg(c.rapidAccel[2], zSpeed, env_.chips.desiredPosition(0), env_.chips.desiredPosition(1),
-            z);
+    // The order of the legs follows where Z is after a pause at this point, not before it.
+    checkInterrupt();
+    if (z > env_.chips.desiredPosition(2)) {
+        leg(c.rapidAccel[2], zSpeed, kHere, kHere, z);
         leg(c.rapidAccel[0], vel, x, y, z);
     } else {
-        leg(c.rapidAccel[0], vel, x, y, currentZ);
+        leg(c.rapidAccel[0], vel, x, y, kHere);
         leg(c.rapidAccel[2], zSpeed, x, y, z);
     }
     legA(machineUnits(3, programPosition_[3]));
@@ -95,13 +99,13 @@ void ProgramRun::originPattern() {
     const double x = machineUnits(0, 0);
     const double y = machineUnits(1, 0);
     const double z = machineUnits(2, 0);
-    const double currentZ = env_.chips.desiredPosition(2);
-    if (currentZ > z) {
-        leg(c.rapidAccel[0], c.rapidSpeed[0] / 60, x, y, currentZ);
+    // The order of the legs follows where Z is after a pause at this point, not before it.
+    checkInterrupt();
+    if (env_.chips.desiredPosition(2) > z) {
+        leg(c.rapidAccel[0], c.rapidSpeed[0] / 60, x, y, kHere);
         leg(c.rapidAccel[2], c.rapidSpeed[2] / 60, x, y, z);
     } else {
-        leg(c.rapidAccel[2], c.rapidSpeed[2] / 60, env_.chips.desiredPosition(0),
-            env_.chips.desiredPosition(1), z);
+        leg(c.rapidAccel[2], c.rapidSpeed[2] / 60, kHere, kHere, z);
         leg(c.rapidAccel[0], c.rapidSpeed[0] / 60, x, y, z);
     }
     legA(machineUnits(3, 0));
@@ -163,8 +167,7 @@ void ProgramRun::returnToStart() {
         checkInterrupt();
         if (!env_.run.stopRequested) raiseZ(false);
     }
-    const double z = env_.chips.desiredPosition(2);
-    leg(c.rapidAccel[0], c.rapidSpeed[0] / 60, startPosition_[0], startPosition_[1], z);
+    leg(c.rapidAccel[0], c.rapidSpeed[0] / 60, startPosition_[0], startPosition_[1], kHere);
     if (c.returnZToStart)
         leg(c.rapidAccel[0], c.rapidSpeed[2] / 60, startPosition_[0], startPosition_[1],
             startPosition_[2]);

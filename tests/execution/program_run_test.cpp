@@ -187,6 +187,46 @@ TEST_F(ProgramRunTest, TheRestOfAPausedBlockFollowsAZeroSetInThePause) {
     EXPECT_LE(std::abs(desiredCounts(2) - countsOf(2, -0.1875)), 1);
 }
 
+TEST_F(ProgramRunTest, ALegAfterAPauseStartsFromWhereTheOperatorJogged) {
+    // The pointer is off the window as the run starts: it pauses before its first positioning
+    // leg. There the operator jogs X over and Z down; the way back to the program position
+    // raises Z alone, over the jogged X, before any table axis moves.
+    started();
+    ASSERT_TRUE(preprocessed("G20 G90\nG0 X0.5 Y0 Z0\nM30\n"));
+    ControlProgram& p = *program;
+    input.pointerOutside = true;
+    bool resumed = false;
+    whenPaused([&] {
+        const MachineConfig& c = p.config();
+        ASSERT_TRUE(p.motion.moveXYZAndWait(c.rapidAccel[0], 1, 2, 0, -0.5));
+        input.pointerOutside = false;
+        resumed = true;
+        window->startButton();  // Resume
+    });
+    struct Sample {
+        double x, z;
+    };
+    std::vector<Sample> samples;
+    for (double t = now(); t < now() + 20; t += 0.01)
+        op.scheduleAt(t, [&] {
+            if (resumed)
+                samples.push_back({p.chips.desiredPosition(0), p.chips.desiredPosition(2)});
+        });
+
+    window->startButton();
+
+    EXPECT_NE(logText().find("END   bracket.nc"), std::string::npos);
+    bool zRose = false;
+    for (const Sample& s : samples) {
+        if (s.z <= -0.45 || s.z >= -0.05) continue;
+        zRose = true;
+        EXPECT_NEAR(s.x, 2, 1e-6) << "Z rising at " << s.z;
+    }
+    EXPECT_TRUE(zRose);
+    EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 0.5)), 1);
+    EXPECT_LE(std::abs(desiredCounts(2)), 1);
+}
+
 TEST_F(ProgramRunTest, ResetInAPauseAsksAndEndsTheRunWithItsPercentage) {
     started([](MachineConfig& c) {
         c.pauseRetractRelative = true;
