@@ -150,15 +150,31 @@ void ProgramRun::runProgram() {
     block_.lastDirection = {};
     timing_ = {};
 
+    if (!header) opFileCutShort();
     bool ended = !header;
     while (!ended && !stopped()) {
         showNextEventTime();
         const Op op = readOp(opFile_);
+        // The reader gives an end op at the end of the file too: only one read from the file
+        // ends the program; a file that simply stops is damaged.
+        if (op.code == OpEndOfProgram && !opFile_) {
+            opFileCutShort();
+            break;
+        }
         carryOut(op);
         ended = op.code == OpEndOfProgram;
         if (run.pauseRequested && !stopped()) pauseAfterOp();
     }
     endRun();
+}
+
+void ProgramRun::opFileCutShort() {
+    // Ending here as a finished run would log the part as made and show 100 %.
+    env_.log.logEvent("CMRUN: op file ends before its end of program");
+    env_.dialogs.showOperatorMessage(
+        "The program file of " + programName_ + " ends before its end.\r\nPreprocess it again.",
+        MessageLevel::Notice);
+    env_.run.stopRequested = true;
 }
 
 void ProgramRun::showNextEventTime() {

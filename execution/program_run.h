@@ -74,6 +74,8 @@ class ProgramRun {
     // ---- ops (program_run.cpp)
     bool readHeaderAndOpen(const std::string& programPath);
     void showNextEventTime();
+    // The op file ended without its end op: the run stops and says so.
+    void opFileCutShort();
     void carryOut(const Op& op);
     void spindleOp(int value);
     void outputsOp(int value);

@@ -292,6 +292,36 @@ TEST_F(ProgramRunTest, AMotionDataFileCutShortStopsTheRunAndSaysSo) {
     EXPECT_EQ(program->run.phase, RunPhase::Idle);
 }
 
+// An op file cut short, inside its header or after some ops: a damaged file, never a finished
+// part.
+class OpFileCutShort : public ProgramRunTest, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Lengths, OpFileCutShort, ::testing::Values(5, -1), [](const auto& one) {
+    return std::string(one.param < 0 ? "LastByteMissing" : "InTheHeader");
+});
+
+TEST_P(OpFileCutShort, StopsTheRunAndSaysSo) {
+    started();
+    ASSERT_TRUE(preprocessed(kLongLine));
+    const std::filesystem::path opFile = folder / "bracket.BRK";
+    const auto length = static_cast<std::uintmax_t>(
+        GetParam() < 0 ? std::filesystem::file_size(opFile) - 1 : GetParam());
+    std::filesystem::resize_file(opFile, length);
+    datePart({2003, 3, 5, 9, 0, 0}, {2003, 3, 5, 9, 0, 1});
+
+    window->startButton();
+
+    const std::string log = logText();
+    EXPECT_NE(log.find("CMRUN: op file ends before its end of program"), std::string::npos);
+    EXPECT_EQ(log.find("END   bracket.nc"), std::string::npos) << "not a finished part";
+    EXPECT_EQ(logLinesWith(log, "ABORT bracket.nc").size(), 1u);
+    EXPECT_EQ(operatorMessages(),
+              std::vector<std::string>{
+                  "The program file of bracket.nc ends before its end.\r\nPreprocess it again."});
+    EXPECT_EQ(program->mainWindow[ctl::kProgressPercent].caption, "0%");
+    EXPECT_FALSE(machine().snapshot().spindleRunning);
+}
+
 TEST_F(ProgramRunTest, AWorkOriginBetweenCountsPutsStreamAndMovesOnTheSameCount) {
     started();
     ASSERT_TRUE(preprocessed("G20 G90\nG0 X0 Y0 Z0\nG1 X0.10002 F60\nG0 X0.10002 Y0.2\nM30\n"));
