@@ -173,8 +173,18 @@ void ManualControlPanel::speedValueDoubleClick(int index) {
     p_.configStore.saveConfig();
 }
 
+bool ManualControlPanel::refusedWhilePaused(std::string_view command) {
+    if (p_.run.phase != RunPhase::Paused) return false;
+    p_.dialogs.showOperatorMessage(std::string(command) +
+                                       " is not available while a program is paused.  Reset "
+                                       "the program first.",
+                                   MessageLevel::Notice);
+    return true;
+}
+
 void ManualControlPanel::homeZeroButton(bool zero, bool keyboard) {
     if (!p_.mainWindow[ctl::kJogPanel].enabled) return;
+    if (refusedWhilePaused(zero ? "Zero" : "Home")) return;
     if (p_.motion.ensureControllerEnabled() != EnableCheck::Enabled) return;
     AsyncInputState& input = p_.input;
     const bool released = keyboard || pollUntil(p_.clock, kHoldForAllSeconds,
@@ -195,6 +205,7 @@ void ManualControlPanel::homeZeroButton(bool zero, bool keyboard) {
 }
 
 void ManualControlPanel::homeZeroAll(bool zero) {
+    if (refusedWhilePaused(zero ? "Zero" : "Home")) return;
     if (p_.motion.ensureControllerEnabled() != EnableCheck::Enabled) return;
     p_.dialogs.refocusMainWindow();
     startHomeZero(zero, AxisChoice::All);
@@ -233,6 +244,7 @@ void ManualControlPanel::homeZeroTimerTick() {
 
 void ManualControlPanel::gotoButton() {
     if (!p_.mainWindow[ctl::kJogPanel].enabled) return;
+    if (refusedWhilePaused("Goto")) return;
     if (p_.motion.ensureControllerEnabled() != EnableCheck::Enabled) return;
     const MainWindowModel& w = p_.mainWindow;
     std::array<std::string, 4> displayed;

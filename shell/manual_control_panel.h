@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "config/config_store.h"
 #include "core/event_log.h"
@@ -79,6 +80,9 @@ class ManualControlPanel {
     // meanwhile takes its place, so the request is dropped rather than run inside it.
     void dropPendingRequests();
     bool machineBusy() const;
+    // A paused program keeps the jog panel open, but homing, zeroing and goto would take the
+    // machine from under it: refused there with a word, before any dialog opens.
+    bool refusedWhilePaused(std::string_view command);
 
     MachineConfig& config() { return p_.configStore.config; }
 

@@ -188,6 +188,44 @@ TEST_F(ManualControlPanelTest, AClickOpensTheChooserAndItsChoiceRunsFromTheTimer
     EXPECT_TRUE(p.coordinates.homedAxes[2]);
 }
 
+// A paused program leaves the jog panel open; Home, Zero and Goto are refused there at once,
+// before their dialog, instead of being dropped by the timer after it.
+struct PausedCase {
+    const char* name;
+    std::function<void(ManualControlPanel&)> press;
+    const char* message;
+};
+
+class RefusedWhilePaused : public ManualControlPanelTest,
+                           public ::testing::WithParamInterface<PausedCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RefusedWhilePaused,
+    ::testing::Values(
+        PausedCase{"HomeClick", [](ManualControlPanel& m) { m.homeZeroButton(false, false); },
+                   "Home"},
+        PausedCase{"ZeroKey", [](ManualControlPanel& m) { m.homeZeroButton(true, true); }, "Zero"},
+        PausedCase{"HomeAllKey", [](ManualControlPanel& m) { m.homeZeroAll(false); }, "Home"},
+        PausedCase{"Goto", [](ManualControlPanel& m) { m.gotoButton(); }, "Goto"}),
+    [](const auto& one) { return std::string(one.param.name); });
+
+TEST_P(RefusedWhilePaused, SaysSoBeforeAnyDialog) {
+    ControlProgram& p = started();
+    p.run.phase = RunPhase::Paused;
+    const std::array<double, 4> origin = p.coordinates.workOrigin;
+
+    GetParam().press(p.manualPanel);
+
+    EXPECT_TRUE(op.textsOf(ScriptedOperator::DialogKind::ModalWindow).empty());
+    EXPECT_EQ(operatorMessages(),
+              std::vector<std::string>{std::string(GetParam().message) +
+                                       " is not available while a program is paused.  Reset "
+                                       "the program first."});
+    EXPECT_FALSE(p.mainWindow.timer(timers::kHomeZeroTrigger).enabled);
+    EXPECT_FALSE(p.mainWindow.timer(timers::kGotoTrigger).enabled);
+    EXPECT_EQ(p.coordinates.workOrigin, origin);
+}
+
 TEST_F(ManualControlPanelTest, HoldingHomeForEightTenthsHomesEverything) {
     ControlProgram& p = started();
     input.leftButton = true;
