@@ -149,16 +149,14 @@ MoveEnd ScanSupervision::moveXYRelativeAndWait(double acceleration, double feed,
 void ScanSupervision::startXYMove(double acceleration, double feed, double dx, double dy) {
     // An axis whose share of the move is under a count is not sent: its share of the speed
     // rounds to nothing, and a chip sent on a move at no speed may never finish it.
-    const double x = chips_.desiredPosition(0) + dx;
-    const double y = chips_.desiredPosition(1) + dy;
     const bool moveX = env_.axisPresent(0) && std::fabs(dx * env_.config().axisScale[0]) >= 1;
     const bool moveY = env_.axisPresent(1) && std::fabs(dy * env_.config().axisScale[1]) >= 1;
     if (moveX && moveY)
-        (void)motion_.moveXYZ(acceleration, feed, x, y, chips_.desiredPosition(2));
+        (void)motion_.moveXYZRelative(acceleration, feed, dx, dy, 0);
     else if (moveX)
-        motion_.moveAxis(0, acceleration, feed, x);
+        motion_.moveAxisRelative(0, acceleration, feed, dx);
     else if (moveY)
-        motion_.moveAxis(1, acceleration, feed, y);
+        motion_.moveAxisRelative(1, acceleration, feed, dy);
 }
 
 MoveEnd ScanSupervision::moveXYAndWait(double acceleration, double feed, double x, double y) {

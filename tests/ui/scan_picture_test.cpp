@@ -115,7 +115,7 @@ TEST_F(ScanPictureTest, ATraceRoundTheBossShowsItsOutlineFromAbove) {
     op.answerSystemMessageBox(SystemAnswer::Yes);
     op.scheduleAt(now() + 600, [this] { program->scanner.stopButton(); });
     QTest::mouseClick(&button(ctl::kTraceButton), Qt::LeftButton);
-    ASSERT_GT(program->scan.scanPoints.size(), 100u);
+    ASSERT_GT(program->scan.scanPoints.size(), 100u) << testing::PrintToString(systemMessages());
     const QImage image = picture("scan-view-trace.png");
     EXPECT_GT(pixelsOf(image, qRgb(255, 255, 255)), 100);
 }
