@@ -58,9 +58,12 @@ bool ProgramRun::waitForResume(int pause, bool endOnStop) {
         setPausedButtons();
         run.resetRequested = false;
         // Resume, Reset and Stop reach the run through the events (the buttons) and the remote
-        // box's start input.
+        // box's start input. The operator may leave a pause open for minutes: the window's
+        // events are handled at the pace of its own timers, not after every poll of the card.
         (void)superviseUntil(env_.clock, env_.ui,
-                             {.stop = [&] { return endOnStop && run.stopRequested; }}, [&] {
+                             {.stop = [&] { return endOnStop && run.stopRequested; },
+                              .eventIntervalSeconds = kOperatorWaitEventSeconds},
+                             [&] {
                                  if (env_.io.remoteStartPressed()) run.pauseRequested = false;
                                  return !run.pauseRequested || run.resetRequested;
                              });

@@ -25,6 +25,10 @@ enum class WaitEnd {
 
 inline constexpr double kNoTimeLimit = std::numeric_limits<double>::infinity();
 
+// The event interval of a wait for the operator (a pause, a question the machine waits on):
+// quick enough for a click to feel immediate, rare enough to cost about what an idle window does.
+inline constexpr double kOperatorWaitEventSeconds = 0.05;
+
 // A wait for the machine or the operator that the operator can stop and the machine's
 // supervision can end. The watches are plain conditions so that each caller names its own:
 // motion watches the stop gestures and the chips' fault bits, the chuck its drawbar and the

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/supervised_wait.h"
 #include "program_files/plot_file.h"
 #include "program_files/program_files.h"
 #include "tests/execution/run_fixture.h"
@@ -225,6 +226,30 @@ TEST_F(ProgramRunTest, ALegAfterAPauseStartsFromWhereTheOperatorJogged) {
     EXPECT_TRUE(zRose);
     EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 0.5)), 1);
     EXPECT_LE(std::abs(desiredCounts(2)), 1);
+}
+
+// A pause may stay open for minutes: the run handles the window's events at the pace of its
+// timers (every 50 ms), not after every 1 ms poll of the card, and still sees Resume.
+TEST_F(ProgramRunTest, APauseHandlesTheWindowsEventsAtTheWindowsPace) {
+    started();
+    ASSERT_TRUE(preprocessed(kLongLine));
+    clickAfter(3.0);
+    constexpr double kPausedSeconds = 10.0;
+    int handledWhilePaused = -1;
+    whenPaused([&] {
+        const int handledBefore = op.pendingEventCalls();
+        op.scheduleAt(now() + kPausedSeconds, [&, handledBefore] {
+            handledWhilePaused = op.pendingEventCalls() - handledBefore;
+            window->startButton();  // Resume
+        });
+    });
+
+    window->startButton();
+
+    EXPECT_NE(logText().find("END   bracket.nc"), std::string::npos);
+    // 200 passes at 50 ms, with room for the odd extra one; a pass per poll would be 10000.
+    EXPECT_GT(handledWhilePaused, 0);
+    EXPECT_LE(handledWhilePaused, 1.2 * kPausedSeconds / kOperatorWaitEventSeconds);
 }
 
 TEST_F(ProgramRunTest, ResetInAPauseAsksAndEndsTheRunWithItsPercentage) {
