@@ -20,11 +20,18 @@ void Shutdown::stopMachineNow() {
     p_.board.setToolOutputs(0);
 }
 
-void Shutdown::logInterfaceExit() {
+void Shutdown::logRunAbort() {
+    // The reports count a run as open until its END, RESET or ABORT line: a run the exit ends
+    // gets its ABORT, under the name its START line used.
     const RunState& run = p_.run;
-    if (run.phase == RunPhase::Paused)
-        p_.log.logEvent("ABORT " + p_.run.programPath + " |at " +
-                        formatShortest(run.lastRunPercent) + "%");
+    if (run.phase == RunPhase::Idle || runAbortLogged_) return;
+    runAbortLogged_ = true;
+    p_.log.logEvent("ABORT " + run.programName + " |at " + formatShortest(run.lastRunPercent) +
+                    "%");
+}
+
+void Shutdown::logInterfaceExit() {
+    logRunAbort();
     p_.log.logEvent("interface exit");
     p_.log.reduceLog([this] {
         p_.mainWindow[ctl::kNotice].visible = true;
@@ -136,6 +143,7 @@ void Shutdown::exitProgram(ExitPath path) {
     if (exiting_) return;
     exiting_ = true;
     if (path != ExitPath::WindowClosed) stopMachineNow();
+    logRunAbort();  // every exit that ends a run, the error report's Cancel among them
 
     // 1. The tool in the chuck back on its stand, when the operator wants it.
     if (toolReturnAllowed(path)) {

@@ -101,7 +101,9 @@ class Shutdown {
 
   private:
     static int statusOf(ExitPath path);
-    // "ABORT" for a paused run, "interface exit", and the log reduced.
+    // "ABORT" for a run the exit ends (once), with the program's name as the run logged it.
+    void logRunAbort();
+    // The run's "ABORT", "interface exit", and the log reduced.
     void logInterfaceExit();
     // Whether the first step of the exit may offer to put the tool in the chuck back on its
     // stand: only on the operator's own close with the machine at rest, a tool in the chuck
@@ -111,6 +113,7 @@ class Shutdown {
     ShutdownParts p_;
     bool exiting_ = false;
     bool stoppedAtOnce_ = false;
+    bool runAbortLogged_ = false;
 };
 
 // Runs `action` (an event handler, the start-up) so that an exception it lets out ends the

@@ -419,10 +419,32 @@ TEST_F(RunControlTest, ClosingWhilePausedLogsTheAbortBeforeTheExit) {
     whenPaused([&] { window->onClose(); });
     EXPECT_THROW(window->startButton(), ProgramEnded);
     const std::string log = logText();
-    const std::size_t abort = log.find("ABORT ");
+    ASSERT_NE(log.find("START bracket.nc"), std::string::npos);
+    const std::size_t abort = log.find("ABORT bracket.nc |at ");
     ASSERT_NE(abort, std::string::npos);
     EXPECT_NE(log.find("%", abort), std::string::npos);
     EXPECT_LT(abort, log.find("interface exit"));
+}
+
+// Cancel in the controller error's question ends the program in the middle of a run: the run is
+// logged as aborted first, so that the reports do not count it as still open.
+TEST_F(RunControlTest, CancelInTheControllerErrorDuringARunLogsItsAbortBeforeTheExit) {
+    started();
+    ASSERT_TRUE(preprocessed(kLongLine));
+    op.answerMessageBox(MessageAnswer::Cancel);  // "Re-enable the controller?"
+    const double runStart = now();
+    input.beforeQuery = [&] {
+        if (now() > runStart + 2.0) machine().machine().setAxisJammed(0, true);
+    };
+    EXPECT_THROW(window->startButton(), ProgramEnded);
+    input.beforeQuery = nullptr;
+    const std::string log = logText();
+    ASSERT_NE(log.find("START bracket.nc"), std::string::npos);
+    const std::size_t abort = log.find("ABORT bracket.nc |at ");
+    ASSERT_NE(abort, std::string::npos);
+    EXPECT_LT(log.find("reenable controller: cancel selected"), abort);
+    EXPECT_LT(abort, log.rfind("exit"));
+    EXPECT_EQ(countOf(log, "ABORT "), 1u);
 }
 
 // The remote box (wired to the accessory inputs): its stop button pauses a run in the middle of a

@@ -181,6 +181,7 @@ TEST_F(ExitPaths, APausedRunIsLoggedAsAbortedAndTheLogIsReducedBeforeTheExit) {
     p.run.phase = RunPhase::Paused;
     p.run.lastRunPercent = 37.5;
     p.run.programPath = "/home/op/jobs/bracket.nc";
+    p.run.programName = "bracket.nc";  // the name the run's START line used
     {
         // A log past its limit, as after months of work.
         std::ofstream grown(folder / "log.dat", std::ios::binary | std::ios::app);
@@ -191,7 +192,7 @@ TEST_F(ExitPaths, APausedRunIsLoggedAsAbortedAndTheLogIsReducedBeforeTheExit) {
     EXPECT_THROW(window->onClose(), ProgramEnded);
 
     const std::string log = logText();
-    const auto abort = log.find("ABORT /home/op/jobs/bracket.nc |at 37.5%\r\n");
+    const auto abort = log.find("ABORT bracket.nc |at 37.5%\r\n");
     const auto interfaceExit = log.find("interface exit\r\n");
     const auto reduced = log.find("LOGFILE REDUCED\r\n");
     ASSERT_NE(abort, std::string::npos);
