@@ -72,7 +72,10 @@ void PreprocessCommand::preprocessProgress(int phase, int amount) {
     if (phase == 5) fraction = 0.5 + amount / 200.0;
     if (fraction >= 0)
         showpercent(env_.window, env_.run, fraction, "Preprocessing ", kProgressPreprocessColour);
-    env_.ui.handlePendingEvents();
+    // The window shows the progress, but takes no input while the library runs: a remote Start,
+    // a jog, Home, Goto, File or Setup acted on here would run inside the preprocess, on files
+    // half written.
+    env_.ui.handleEventsWithoutInput();
 }
 
 void PreprocessCommand::lockControls(bool locked) {

@@ -59,6 +59,13 @@ TEST_F(PreprocessCommandTest, WritesTheSettingsCallsTheLibraryAndShowsTheRunTime
     };
     preprocessor.progressSteps = {{0, 50}, {5, 40}};
     const int eventsBefore = op.pendingEventCalls();
+    const int repaintsBefore = op.repaints();
+    // A press due while the library runs (a click, a key, the remote box's Start) waits until
+    // the preprocess is over.
+    bool handledDuringCall = false;
+    op.scheduleAt(clock().monotonicSeconds(), [&] {
+        handledDuringCall = !program->mainWindow[ctl::kPreprocessButton].enabled;
+    });
 
     window->preprocess();
 
@@ -81,7 +88,9 @@ TEST_F(PreprocessCommandTest, WritesTheSettingsCallsTheLibraryAndShowsTheRunTime
     EXPECT_TRUE(lockedDuringCall);
     EXPECT_TRUE(program->mainWindow[ctl::kStartButton].enabled);
     EXPECT_TRUE(program->mainWindow[ctl::kEditButton].enabled);
-    EXPECT_EQ(op.pendingEventCalls() - eventsBefore, 2);  // one per callback
+    EXPECT_FALSE(handledDuringCall);
+    EXPECT_EQ(op.pendingEventCalls(), eventsBefore);
+    EXPECT_GE(op.repaints() - repaintsBefore, 2);  // painted at each callback
     EXPECT_EQ(percentLabel(), "Preprocess Complete 100%");
     EXPECT_EQ(program->mainWindow[ctl::kStatusLine2].caption, "Run time: 00:00:08");
     const std::string log = logText();
