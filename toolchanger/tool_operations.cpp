@@ -244,8 +244,8 @@ void ToolOperations::learnToolLengths() {
                                              p_.chips.desiredPosition(2));
         if (back) back = p_.motion.moveAxisAndWait(2, c.rapidAccel[2], c.rapidSpeed[2] / 60, at[2]);
         p_.motion.stopCheckDuringMove = false;
-        // A touch-off that was stopped or found no pad has said so; the tool keeps the length
-        // it had, and the learning ends with the tool where it stopped.
+        // A touch-off stopped by the operator, or one that found no pad (it has said so), sets
+        // nothing: the tool keeps the length it had, and the learning ends where it stopped.
         const std::optional<double> length = back ? touch(2) : std::nullopt;
         if (!length) {
             env.configStore.saveConfig();
