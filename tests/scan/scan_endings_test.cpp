@@ -117,8 +117,17 @@ TEST_P(EndingTest, EndsAtRestToldWithTheFilesWhole) {
     placeBall(20, 12, 0.3);
     grid(0.05, 0.5, 0.5, 0.5);
     op.answerSystemMessageBox(SystemAnswer::Abort);  // for a trapped probe
-    op.scheduleAt(now() + 2, [this, &e] { cause(e.trouble); });
+    bool caused = false;
+    // The probe sticks while it rests on the part, so that the back-off finds it trapped; the
+    // other troubles come two seconds into the scan, wherever it is then.
+    for (double t = now() + 2; t < now() + 8; t += 0.001)
+        op.scheduleAt(t, [this, &e, &caused] {
+            if (caused || (e.trouble == Trouble::TrappedProbe && !vm().probeTouching())) return;
+            caused = true;
+            cause(e.trouble);
+        });
     window->scanButton();
+    EXPECT_TRUE(caused);
     EXPECT_EQ(lastTold(), e.told);
     EXPECT_FALSE(p.scan.scanActive);
     EXPECT_GT(p.scan.scanPoints.size(), 0u);
