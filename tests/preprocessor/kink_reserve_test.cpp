@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kTick = 1.0 / 600;
 
-struct PieceSpec {
+struct PieceRun {
     double ticks;  // its length in ticks of travel at its feed
     double feed;   // units per second
     bool kinkBefore = false;
@@ -20,28 +20,28 @@ struct PieceSpec {
 
 struct Case {
     const char* what;
-    std::vector<PieceSpec> pieces;
+    std::vector<PieceRun> pieces;
     std::vector<bool> nearKink;
 };
 
 // Lines along X, one after the other; each piece's acceleration tells which budget it got (a line
 // along one axis plans with the whole budget of that axis).
-std::vector<PlannedPiece> reserveOf(const std::vector<PieceSpec>& specs, const MotionLimits& limits,
+std::vector<PlannedPiece> reserveOf(const std::vector<PieceRun>& runs, const MotionLimits& limits,
                                     std::size_t& heldMost) {
     test::PieceRecorder recorder;
     KinkReserve reserve(limits, recorder);
     double at = 0;
     heldMost = 0;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const PieceSpec& spec = specs[i];
-        const double length = spec.ticks * kTick * spec.feed;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const PieceRun& run = runs[i];
+        const double length = run.ticks * kTick * run.feed;
         KinkReserve::Piece piece;
         piece.path = PathPiece::line({at, 0, 0, 0}, {at + length, 0, 0, 0}, false);
-        piece.feed = spec.feed;
+        piece.feed = run.feed;
         piece.line = static_cast<long>(i);
-        piece.stopBefore = spec.stopBefore || i == 0;
+        piece.stopBefore = run.stopBefore || i == 0;
         piece.entryLimit = piece.stopBefore ? 0 : 1e9;
-        piece.kinkBefore = spec.kinkBefore;
+        piece.kinkBefore = run.kinkBefore;
         piece.events = {"mark " + std::to_string(i)};
         reserve.add(std::move(piece));
         heldMost = std::max(heldMost, i + 1 - recorder.pieces.size());
@@ -52,9 +52,9 @@ std::vector<PlannedPiece> reserveOf(const std::vector<PieceSpec>& specs, const M
 }
 
 TEST(KinkReserve, PiecesWithinTwoTicksOfAKinkKeepTheReserve) {
-    const PieceSpec slow{0.8, 1};
-    const PieceSpec slowKink{0.8, 1, true};
-    const PieceSpec fast{0.8, 2};  // as long as a slow piece of 1.6 ticks: covered in 0.8
+    const PieceRun slow{0.8, 1};
+    const PieceRun slowKink{0.8, 1, true};
+    const PieceRun fast{0.8, 2};  // as long as a slow piece of 1.6 ticks: covered in 0.8
     const Case cases[] = {
         {"tangent all the way: the whole acceleration",
          {slow, slow, slow, slow, slow, slow},
@@ -96,10 +96,10 @@ TEST(KinkReserve, HoldsABoundedNumberAndTheOnesPushedOutEarlyKeepTheReserve) {
     // Pieces so short that thousands take less than two ticks: the oldest must leave before it
     // is known whether a kink follows, so it leaves with the reserve.
     const std::size_t count = KinkReserve::kMaxHeldPieces + 50;
-    const std::vector<PieceSpec> specs(count, PieceSpec{1e-6, 1});
+    const std::vector<PieceRun> runs(count, PieceRun{1e-6, 1});
     const MotionLimits limits = test::testMotionLimits();
     std::size_t heldMost = 0;
-    const std::vector<PlannedPiece> out = reserveOf(specs, limits, heldMost);
+    const std::vector<PlannedPiece> out = reserveOf(runs, limits, heldMost);
     ASSERT_EQ(out.size(), count);
     EXPECT_LE(heldMost, KinkReserve::kMaxHeldPieces);
     for (std::size_t i = 0; i < count; ++i)
