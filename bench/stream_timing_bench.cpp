@@ -87,7 +87,7 @@ void BM_StreamTimingWhileRepainting(benchmark::State& state) {
     QCoreApplication::processEvents();
     setCurrentProgram(program.run, program.mainWindow, (folder / "minute.nc").string());
     logic.preprocess();
-    if (state.range(0) == 0) program.runControl.runStarting = nullptr;
+    if (state.range(0) == 0) program.backplot.setEnabled(false);
     for (auto _ : state) {
         logic.startButton();
     }

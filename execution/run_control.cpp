@@ -201,7 +201,7 @@ void RunControl::startOrResume() {
         speedPanel.visible = false;
         env_.ui.repaintMainWindow();
     }
-    if (runStarting) runStarting(path);
+    backplot_.showProgram(path);
     runLoop_.waitForInterruptReleased();
     runLoop_.flushMouseMessages();
     runLoop_.flushMouseMessages();

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "execution/program_run.h"
 #include "execution/run_environment.h"
+#include "scan/backplot.h"
 
 namespace vantor {
 
@@ -22,7 +22,10 @@ enum class StartResult {
 // buttons, Stop / Reset, Skip, the feed override, and the linear array.
 class RunControl {
   public:
-    RunControl(RunEnvironment env, ProgramRun& runLoop) : env_(env), runLoop_(runLoop) {}
+    // The backplot is shown the program's toolpath when a run has passed its checks, before
+    // anything moves.
+    RunControl(RunEnvironment env, ProgramRun& runLoop, Backplot& backplot)
+        : env_(env), runLoop_(runLoop), backplot_(backplot) {}
 
     // "&Start" (also the remote start input and the command line's /run): starts the chosen
     // program when idle, resumes a paused run, does nothing while running.
@@ -40,10 +43,6 @@ class RunControl {
 
     static std::string feedOverrideText(int value);
 
-    // Told the program's path when a run has passed its checks, before anything moves (the
-    // main window shows the program's toolpath).
-    std::function<void(const std::string& programPath)> runStarting;
-
   private:
     // Whether the chosen program's preprocessed files may run (the operator told otherwise).
     bool preprocessedFilesAccepted(const std::string& programPath, const std::string& name);
@@ -56,6 +55,7 @@ class RunControl {
 
     RunEnvironment env_;
     ProgramRun& runLoop_;
+    Backplot& backplot_;
     StartResult lastStart_ = StartResult::NotStarted;
 };
 

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <vector>
 
+#include "motion/motion_chips.h"
+#include "motion/motion_environment.h"
 #include "program_files/motion_data.h"
 #include "program_files/op_file.h"
 #include "program_files/program_files.h"
@@ -126,6 +128,23 @@ ProgramPicture readProgramPicture(const std::string& programPath, const Backplot
     }
     path.finish();
     return picture;
+}
+
+void Backplot::showProgram(const std::string& programPath) {
+    if (!enabled_) return;
+    const MachineConfig& c = env_.config();
+    BackplotStart start;
+    for (int axis = 0; axis < 4; ++axis) {
+        const auto a = static_cast<std::size_t>(axis);
+        start.machine[a] = chips_.desiredPosition(axis);
+        start.workOrigin[a] = env_.coordinates.workOrigin[a];
+        start.axisScale[a] = c.axisScale[a];
+    }
+    start.swapXY = c.swapXY;
+    const double unit = c.metricUnits ? 25.4 : 1.0;
+    view_.showProgram(readProgramPicture(programPath, start, 0.002 * unit), unit);
+    // Drawn now, before the stream starts: while it streams only the tool moves on the picture.
+    env_.ui.repaintMainWindow();
 }
 
 }  // namespace vantor

@@ -46,6 +46,7 @@ ControlProgram::ControlProgram(PlatformServices services)
       toolOperations(
           ToolOperationParts{motionEnvironment, chips, motion, io, tools, toolChanger, mainWindow}),
       scanSettings(platform.programFolder),
+      backplot(motionEnvironment, chips, scanView),
       scanner(ScanServices{motionEnvironment, chips, motion, io, mainWindow, scanSettings, scan,
                            scanView, platform.programFolder}),
       pointsSave(scan, scanner.workFiles(), platform.ui, platform.programFolder.string(),
@@ -68,7 +69,7 @@ ControlProgram::ControlProgram(PlatformServices services)
                                               executionSeams.preprocessor, platform.programFolder}),
       runLoopBinding(manual, toolChanger),
       programRun(runEnvironment(), runLoopBinding),
-      runControl(runEnvironment(), programRun),
+      runControl(runEnvironment(), programRun, backplot),
       originRecovery(OriginRecoveryParts{configStore, log, platform.clock, chips, motion,
                                          coordinates, tools, run, platform.programFolder}),
       shutdown(ShutdownParts{configStore, identity, log, run, mainWindow, dialogs, platform.ui,
@@ -155,23 +156,6 @@ void ControlProgram::connectEvents() {
         mainWindow.caption = mainWindowCaption(identity, demo ? kDemoModeStatus : text);
         platform.ui.repaintMainWindow();
     };
-    runControl.runStarting = [this](const std::string& path) { showProgramInPicture(path); };
-}
-
-void ControlProgram::showProgramInPicture(const std::string& programPath) {
-    const MachineConfig& c = config();
-    BackplotStart start;
-    for (int axis = 0; axis < 4; ++axis) {
-        const auto a = static_cast<std::size_t>(axis);
-        start.machine[a] = chips.desiredPosition(axis);
-        start.workOrigin[a] = coordinates.workOrigin[a];
-        start.axisScale[a] = c.axisScale[a];
-    }
-    start.swapXY = c.swapXY;
-    const double unit = c.metricUnits ? 25.4 : 1.0;
-    scanView.showProgram(readProgramPicture(programPath, start, 0.002 * unit), unit);
-    // Drawn now, before the stream starts: while it streams only the tool moves on the picture.
-    platform.ui.repaintMainWindow();
 }
 
 AppIdentity builtIdentity() {

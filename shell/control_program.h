@@ -42,6 +42,7 @@
 #include "platform/program_runner.h"
 #include "platform/serial_port.h"
 #include "platform/system_editor.h"
+#include "scan/backplot.h"
 #include "scan/points_save.h"
 #include "scan/probe_scanner.h"
 #include "scan/probe_tests.h"
@@ -170,10 +171,12 @@ class ControlProgram {
     ToolOperations toolOperations;
 
     // Probe scanning: the scan settings ("zephrinax.txt"), the points of the last trace or
-    // scan, the picture area, the digitiser, the saving of its work files and the probe tests.
+    // scan, the picture area and the program's backplot on it, the digitiser, the saving of its
+    // work files and the probe tests.
     ScanSettingsStore scanSettings;
     ScanState scan;
     ScanView scanView;
+    Backplot backplot;
     ProbeScanner scanner;
     PointsSave pointsSave;
     ProbeTests probeTests;
@@ -216,9 +219,6 @@ class ControlProgram {
     const std::filesystem::path& programFolder() const { return platform.programFolder; }
 
     RunEnvironment runEnvironment();
-
-    // A program starts: the picture area shows its toolpath, and the tool as it moves.
-    void showProgramInPicture(const std::string& programPath);
 
   private:
     void connectEvents();
