@@ -46,6 +46,20 @@ std::vector<std::string> interpret(const std::string& program, const MachineSett
 
 using Calls = std::vector<std::string>;
 
+MachineSettings metricSettings() {
+    MachineSettings s = inchSettings();
+    s.metricUnits = true;
+    return s;
+}
+
+// A program, the calls it makes, and the machine it is interpreted for.
+struct ProgramCase {
+    const char* what;
+    const char* program;
+    Calls calls;
+    MachineSettings settings = inchSettings();
+};
+
 TEST(GCodeInterpreter, MotionModesUnitsAndCoordinates) {
     MachineSettings metric = inchSettings();
     metric.metricUnits = true;
@@ -261,15 +275,8 @@ TEST(GCodeInterpreter, ARotaryAxisTakesDegreesWhateverTheUnits) {
 }
 
 TEST(GCodeInterpreter, ReferenceReturnsAndMachineCoordinates) {
-    MachineSettings metric = inchSettings();
-    metric.metricUnits = true;
-    struct Case {
-        const char* what;
-        const char* program;
-        Calls calls;
-        MachineSettings settings = inchSettings();
-    };
-    const Case cases[] = {
+    const MachineSettings metric = metricSettings();
+    const ProgramCase cases[] = {
         {"G28 G91 Z0: straight up from here to the reference",
          "G0 X1 Y2 Z0.5\nG28 G91 Z0.\nG90",
          {"rapid 1,2,0.5,0 which=7", "machine 0,0,0,0 which=4 line 2", "end line 3"}},
@@ -300,7 +307,7 @@ TEST(GCodeInterpreter, ReferenceReturnsAndMachineCoordinates) {
          {"rapid 0,0,0,0 which=3", "machine 0,0,0,0 which=4 line 2", "line 1,0,0,0 F10",
           "end line 3"}},
     };
-    for (const Case& c : cases)
+    for (const ProgramCase& c : cases)
         EXPECT_EQ(interpret(c.program, c.settings), c.calls) << c.what;
 }
 
@@ -363,15 +370,8 @@ TEST(GCodeInterpreter, G43NamesTheToolThatTheToolChangeLoaded) {
 // Every expansion below is worked out by hand from the cycle's definition: the point-to-point
 // moves, the feed moves and the dwells, in order, with the depth of every peck.
 TEST(GCodeInterpreter, DrillingCyclesExpandIntoTheirMoves) {
-    MachineSettings metric = inchSettings();
-    metric.metricUnits = true;
-    struct Case {
-        const char* what;
-        const char* program;
-        Calls calls;
-        MachineSettings settings = inchSettings();
-    };
-    const Case cases[] = {
+    const MachineSettings metric = metricSettings();
+    const ProgramCase cases[] = {
         {"G81 with G98 returns to where it started; X alone drills the next hole",
          "G0 X0 Y0 Z1\nG98 G81 X1 Y1 Z-0.5 R0.1 F10\nX2\nG80",
          {"rapid 0,0,1,0 which=7", "rapid 1,1,1,0 which=3", "rapid 1,1,0.1,0 which=4",
@@ -430,7 +430,7 @@ TEST(GCodeInterpreter, DrillingCyclesExpandIntoTheirMoves) {
          {"rapid 0,0,1,0 which=7", "rapid 1,0,1,0 which=1", "rapid 1,0,0.1,0 which=4",
           "line 1,0,-0.5,0 F10", "rapid 1,0,1,0 which=4", "rapid 3,0,1,0 which=1", "end line 3"}},
     };
-    for (const Case& c : cases)
+    for (const ProgramCase& c : cases)
         EXPECT_EQ(interpret(c.program, c.settings), c.calls) << c.what;
 }
 
