@@ -4,5 +4,6 @@ find_package(Qt6 COMPONENTS Widgets)
 if(TARGET Qt6::Widgets)
     vantor_add_benchmark(file_search_bench
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/file_search_bench.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/offscreen_qt_main.cpp
         LIBS vantor_ui vantor_testing)
 endif()

@@ -6,7 +6,6 @@
 // real dialog (Qt offscreen) with a probe timer beside the search's and takes the largest gap
 // between two of the probe's ticks: what an operator's click would wait at most.
 #include <benchmark/benchmark.h>
-#include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -125,12 +124,3 @@ BENCHMARK(BM_Dialog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3
 
 }  // namespace
 }  // namespace vantor
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,7 +7,6 @@
 //   build/bin/preview_bench --benchmark_filter='Frame'     one frame at rest and while turning
 // QPainter draws into an image of the window's view size, as the raster engine does on screen.
 #include <benchmark/benchmark.h>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -176,12 +175,3 @@ BENCHMARK_CAPTURE(BM_Frame, Arcs, arcProgram)
 
 }  // namespace
 }  // namespace vantor::preview
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,5 +4,6 @@ find_package(Qt6 COMPONENTS Widgets)
 if(TARGET Qt6::Widgets)
     vantor_add_benchmark(scan_view_bench
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/scan_view_bench.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/offscreen_qt_main.cpp
         LIBS vantor_ui)
 endif()

@@ -3,7 +3,7 @@
 // points (zoom, pan, turn). On Qt's offscreen platform, as the window draws on screen:
 //   build/bin/scan_view_bench
 #include <benchmark/benchmark.h>
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <cmath>
 
@@ -82,12 +82,3 @@ BENCHMARK(BM_RedrawAt10000Points)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantor
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
