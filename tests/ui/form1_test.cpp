@@ -9,6 +9,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
+#include "execution/progress_bar.h"
 #include "shell/startup.h"
 #include "tests/support/program_fixture.h"
 
@@ -156,6 +157,42 @@ TEST_F(Form1Test, PresetHintsAndCloseMarkReachTheLogic) {
     EXPECT_FALSE(program->shell.closeRequested);
     QTest::mousePress(&child(w, ctl::kCloseMark), Qt::LeftButton);
     EXPECT_TRUE(program->shell.closeRequested);
+}
+
+// The progress label shows its whole text over the strip at every size the window takes, the
+// preprocessor's "Preprocess Complete 100%" as well as a run's percentage.
+TEST_F(Form1Test, TheProgressLabelShowsItsWholeText) {
+    writeConfig();
+    ui::Form1& w = startedWindow();
+    struct Size {
+        const char* file;
+        QSize inside;
+    };
+    const Size sizes[] = {
+        {"form1-progress-design.png", QSize(static_cast<int>(kMainDesignWidth / kTwipsPerPixel),
+                                            static_cast<int>(kMainDesignHeight / kTwipsPerPixel))},
+        {"form1-progress-minimum.png",
+         QSize(static_cast<int>(kMainMinimumWidth / kTwipsPerPixel),
+               static_cast<int>(kMainMinimumHeight / kTwipsPerPixel))},
+        {nullptr, QSize(1600, 1000)},
+    };
+    const std::pair<double, const char*> shown[] = {{0.42, ""}, {1.0, "Preprocess Complete "}};
+    for (const auto& [fraction, caption] : shown) {
+        showpercent(program->mainWindow, program->run, fraction, caption);
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(caption);
+            SCOPED_TRACE(size.inside.width());
+            w.resize(size.inside);
+            w.sync();
+            const auto& label = child<QLabel>(w, ctl::kProgressPercent);
+            const QWidget& strip = child(w, ctl::kProgressStrip);
+            const QString text = label.text();
+            EXPECT_EQ(text.toStdString(), std::string(caption) + (fraction < 1 ? "42%" : "100%"));
+            EXPECT_LE(label.fontMetrics().horizontalAdvance(text), label.contentsRect().width());
+            EXPECT_TRUE(strip.rect().contains(label.geometry()));
+            if (size.file != nullptr && fraction == 1.0) grab(size.file);
+        }
+    }
 }
 
 // At each size the grab shows the whole window: every panel inside it, none over another, each
