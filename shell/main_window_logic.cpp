@@ -408,12 +408,14 @@ void MainWindowLogic::positionTimerTick() {
         ControlState& status = p_.mainWindow[ctl::kStatusLine2];
         status.foreground = status.foreground == kRed ? kWhite : kRed;
     }
-    if (!p_.io.controllerPowered()) {
+    const bool powered = p_.io.controllerPowered();
+    if (!powered) {
         // Power that comes back must not start what was running: the spindle, and the
         // program's coolant and outputs that the card's outputs would still hold.
         p_.io.spindleOff(true);
         if (p_.io.programOutputsOn()) p_.io.programOutputsOff();
     }
+    showControllerState(powered);
     // The remote start input resumes a paused run, or starts the chosen program.
     if (p_.run.phase != RunPhase::Running && p_.io.remoteStartPressed()) {
         if (p_.run.phase == RunPhase::Paused) {
@@ -421,6 +423,17 @@ void MainWindowLogic::positionTimerTick() {
         } else if (p_.mainWindow[ctl::kProgramPanel].enabled) {
             p_.runControl.startOrResume();
         }
+    }
+}
+
+void MainWindowLogic::showControllerState(bool powered) {
+    ControlState& line = p_.mainWindow[ctl::kStatusLine1];
+    if (!powered && line.caption != kControllerDisabledStatus) {
+        line.caption = kControllerDisabledStatus;
+        line.foreground = kRed;
+    } else if (powered && line.caption == kControllerDisabledStatus) {
+        line.caption.clear();
+        line.foreground = kBlack;
     }
 }
 

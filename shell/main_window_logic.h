@@ -218,6 +218,9 @@ class MainWindowLogic {
 
   private:
     void moveBar(int index, int delta);
+    // The left status line says whether the controller is disabled, so the operator learns it
+    // from the window after a fault, not from the next jog's refusal.
+    void showControllerState(bool powered);
     // The first failed write of the event log, shown once when nothing else is going on.
     void tellLogFailureWhenQuiet();
     MachineConfig& config() { return p_.configStore.config; }

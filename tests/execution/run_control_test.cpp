@@ -411,6 +411,43 @@ TEST_F(RunControlTest, ARunEndedEarlyLeavesCoolantAndTheProgramsOutputsOff) {
     }
 }
 
+// After a fault ends a run the window keeps saying that the controller is disabled, until the
+// operator enables it again.
+TEST_F(RunControlTest, TheStatusLineSaysTheControllerIsDisabledUntilItIsEnabledAgain) {
+    started();
+    ASSERT_TRUE(preprocessed(kLongLine));
+    ControlState& line = program->mainWindow[ctl::kStatusLine1];
+    window->positionTimerTick();
+    EXPECT_EQ(line.caption, "");
+    const double runStart = now();
+    bool faulted = false;
+    input.beforeQuery = [&] {
+        if (faulted || now() < runStart + 2.0) return;
+        faulted = true;
+        machine().machine().setAmplifierFault(0, true);
+    };
+    // "Re-enable the controller?" is answered No.
+    window->startButton();
+    input.beforeQuery = nullptr;
+    ASSERT_TRUE(faulted);
+    ASSERT_EQ(program->run.phase, RunPhase::Idle);
+    EXPECT_FALSE(machine().machine().amplifiersEnabled());
+
+    window->positionTimerTick();
+    EXPECT_EQ(line.caption, "CONTROLLER DISABLED");
+    EXPECT_EQ(line.foreground, kRed);
+    window->positionTimerTick();  // a later tick keeps it
+    EXPECT_EQ(line.caption, "CONTROLLER DISABLED");
+
+    machine().machine().setAmplifierFault(0, false);
+    op.answerMessageBox(MessageAnswer::Yes);  // "Enable the controller now?"
+    ASSERT_EQ(program->motion.ensureControllerEnabled(), EnableCheck::EnabledNow);
+    ASSERT_TRUE(machine().machine().amplifiersEnabled());
+    window->positionTimerTick();
+    EXPECT_EQ(line.caption, "");
+    EXPECT_EQ(line.foreground, kBlack);
+}
+
 TEST_F(RunControlTest, ClosingWhilePausedLogsTheAbortBeforeTheExit) {
     started();
     ASSERT_TRUE(preprocessed(kLongLine));
