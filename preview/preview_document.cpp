@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "program_files/program_files.h"
+#include "program_files/run_time_estimate.h"
 
 namespace vantor::preview {
 
@@ -77,6 +78,11 @@ std::vector<std::string> documentFacts(const PreviewDocument& d) {
         facts.push_back("  feed motion " + formatDuration(t.motionSeconds) + ", rapids " +
                         formatDuration(t.rapidSeconds) + ", dwells " +
                         formatDuration(t.dwellSeconds));
+        // The main window's estimate after the preprocess counts the feed motion and the dwells
+        // only; said here, so the operator who sees both figures knows why they differ.
+        facts.push_back(
+            "  the main window's estimate leaves out the rapids: " +
+            formatDuration(static_cast<double>(roundHalfToEven(t.motionSeconds + t.dwellSeconds))));
     }
     if (p.aMoves) facts.push_back("The A axis moves: its motion is not drawn.");
     if (d.hasPlot) {

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <numbers>
 
 #include "preprocessor/preprocessor.h"
 #include "preview/preview_document.h"
 #include "preview/preview_settings.h"
+#include "program_files/op_file.h"
+#include "program_files/program_files.h"
+#include "program_files/run_time_estimate.h"
 #include "program_files/ziridiv_config.h"
 #include "tests/preview/preview_fixture.h"
 
@@ -116,6 +121,24 @@ TEST(Toolpath, RunTimeIsThePreprocessorsOwnPlan) {
     EXPECT_DOUBLE_EQ(t.rapidSeconds, outcome.totals.rapidSeconds);
     EXPECT_DOUBLE_EQ(t.dwellSeconds, 1.5);
     EXPECT_GT(t.motionSeconds, 10);
+
+    // The main window's figure, from the op file, is the one the viewer names beside its own:
+    // the same feed motion and dwells, without the rapids.
+    const std::optional<std::string> base = programBaseName(program.string());
+    ASSERT_TRUE(base);
+    std::ifstream opFile(programFileNames(*base).opFile, std::ios::binary);
+    const std::optional<OpFileHeader> header = readOpFileHeader(opFile);
+    ASSERT_TRUE(header);
+    const long mainWindowSeconds = estimateRunSeconds(opFile, header->axisMask);
+    PreviewDocument d = loadDocument(program, machine.folder.path());
+    d.runTime = t;
+    const std::vector<std::string> facts = documentFacts(d);
+    EXPECT_NE(std::find(facts.begin(), facts.end(),
+                        "  the main window's estimate leaves out the rapids: " +
+                            formatDuration(static_cast<double>(mainWindowSeconds))),
+              facts.end());
+    EXPECT_NE(formatDuration(t.totalSeconds()),
+              formatDuration(static_cast<double>(mainWindowSeconds)));
 
     const std::atomic<bool> cancelled = true;
     EXPECT_FALSE(estimateRunTime(program, machine.settings(), cancelled).complete);
