@@ -213,7 +213,14 @@ std::optional<std::string> CommandLineBatch::preprocess() {
 std::optional<std::string> CommandLineBatch::run() {
     if (auto failure = performPendingGoto()) return failure;
     if (auto failure = programFileFound()) return failure;
+    // The batch keeps the panels locked, but a run's own buttons must work as in a run the
+    // operator started: a run that pauses (the operator's Pause, an M0, a manual tool change)
+    // waits for Resume or Reset, and a locked program panel would leave it waiting for ever.
+    ControlState& programPanel = p_.window[ctl::kProgramPanel];
+    const bool programPanelWasEnabled = programPanel.enabled;
+    programPanel.enabled = true;
     p_.runControl.startOrResume();
+    programPanel.enabled = programPanelWasEnabled;
     switch (p_.runControl.lastStart()) {
         case StartResult::Completed:
             return std::nullopt;

@@ -167,6 +167,34 @@ TEST_F(CommandLineBatchTest, AGotoBeforeRunIsMadeBeforeTheProgramStarts) {
     EXPECT_FALSE(p.shell.closeRequested);
 }
 
+// A batch run that pauses can be resumed: its program panel (Resume, Reset) works as in a run
+// the operator started, and goes back to the batch's lock once the run is over.
+TEST_F(CommandLineBatchTest, ARunThatPausesInTheBatchCanBeResumed) {
+    withArguments({"/preprocess", "/run"});
+    ControlProgram& p = started();
+    test::writeText(part, "G20 G90\nG1 X0.5 F60\nM0\nG1 X0 F60\nM30\n");
+    setFileTime(part, {2003, 3, 5, 9, 0, 0});
+    bool panelEnabledInThePause = false;
+    double xInThePause = 0;
+    std::function<void()> resumeWhenPaused = [&] {
+        if (p.run.phase != RunPhase::Paused) {
+            op.scheduleAt(now() + 0.05, resumeWhenPaused);
+            return;
+        }
+        panelEnabledInThePause = p.mainWindow[ctl::kProgramPanel].enabled;
+        xInThePause = p.chips.desiredPosition(1) - p.coordinates.workOrigin[1];
+        window->startButton();  // what Resume does when the operator can press it
+    };
+    op.scheduleAt(now() + 0.05, resumeWhenPaused);
+    runBatch();
+
+    EXPECT_TRUE(panelEnabledInThePause);
+    EXPECT_NEAR(xInThePause, 0.5, kCount);
+    expectInOrder({"START bracket.nc", "END   bracket.nc"});
+    EXPECT_NEAR(p.chips.desiredPosition(1) - p.coordinates.workOrigin[1], 0, kCount);
+    EXPECT_EQ(p.run.phase, RunPhase::Idle);
+}
+
 TEST_F(CommandLineBatchTest, NoControllerPowerCancelsBothAndStillExits) {
     withArguments({"/home", "/zero", "/exit"});
     ControlProgram& p = started([](MachineConfig& c) { c.autoHomeSoftLimits = true; });
