@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <span>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "core/main_window_controls.h"
 #include "core/number_format.h"
 #include "platform/atomic_file.h"
+#include "platform/small_file.h"
 
 namespace vantor {
 
@@ -117,9 +116,12 @@ std::string OriginRecovery::path() const {
 bool OriginRecovery::restoreOrigin() {
     read_.reset();
     if (!config().restoreOriginOnStart) return false;
-    std::ifstream in(path(), std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::optional<RecoveryRecord> record = in.bad() ? std::nullopt : parseRecoveryFile(text);
+    // Read as every state file is: a name that leads to a device or a pipe must not hang the
+    // start, nor a huge file fill the memory.
+    std::string text;
+    const Outcome read = readSmallFile(path(), kLargestFileBytes, text);
+    const std::optional<RecoveryRecord> record =
+        read.failed() ? std::nullopt : parseRecoveryFile(text);
     if (!record) {
         p_.log.logEvent("no origin recover");
         return false;

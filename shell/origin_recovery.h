@@ -61,6 +61,8 @@ class OriginRecovery {
     static constexpr const char* kFileName = "recover.dat";
     // A saved position may differ from the chip's by this many encoder counts.
     static constexpr double kToleranceCounts = 10;
+    // Twenty-seven short lines; anything much larger is not a record of ours.
+    static constexpr std::size_t kLargestFileBytes = 64 * 1024;
     // A position read slower than this at exit means the controller cannot be trusted.
     static constexpr double kSlowReadSeconds = 1;
 

@@ -1,8 +1,11 @@
 #include "shell/origin_recovery.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "tests/motion/motion_fixture.h"
@@ -169,6 +172,36 @@ TEST_F(OriginRecoveryTest, ARestartOnTheUntouchedControllerTakesTheOriginBack) {
                     std::stod(shownBefore[ctl::kPositionValues[row]].caption),
                     3 * count + 0.0001)  // and the display's last digit
             << row;
+}
+
+// A record that is not a file (a pipe no one writes to) or far too large for one is no record:
+// the start neither hangs nor reads it, and homes as without a record.
+TEST_F(OriginRecoveryTest, APipeOrAHugeFileInItsPlaceIsNoRecord) {
+    configure();
+    struct Case {
+        const char* what;
+        std::function<void()> place;
+    };
+    const Case cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(recoveryFile().c_str(), 0600), 0); }},
+        {"a huge file",
+         [&] {
+             std::ofstream out(recoveryFile(), std::ios::binary);
+             const std::string block(1024 * 1024, '0');
+             for (int i = 0; i < 4; ++i)
+                 out << block;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(recoveryFile());
+        c.place();
+        const int notRecoveredBefore = logCount("no origin recover");
+        ControlProgram& p = started();
+        EXPECT_EQ(logCount("no origin recover"), notRecoveredBefore + 1);
+        EXPECT_FALSE(logHas("origin recovered"));
+        EXPECT_FALSE(p.motion.allAxesHomed());
+    }
 }
 
 TEST_F(OriginRecoveryTest, AfterAPowerCycleEveryAxisAwayFromZeroIsOutOfRange) {

@@ -102,7 +102,7 @@ TEST_F(OperatorStoryTest, ChoosePreprocessStartPauseResumeAndLetItEnd) {
     input.beforeQuery = [&] {
         if (pausePressed || now() < runStart + 2.0) return;
         pausePressed = true;
-        EXPECT_EQ(caption(form, ctl::kStartButton), "Start");  // no key while it runs
+        EXPECT_EQ(caption(form, ctl::kStartButton), "Start");   // no key while it runs
         EXPECT_FALSE(child(form, ctl::kJogPanel).isEnabled());  // the run locks the jogs
         click(form, ctl::kPauseButton);
     };
