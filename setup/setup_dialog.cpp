@@ -245,11 +245,12 @@ void SetupDialog::clickCheck(ControlState& box) {
     }
     const FieldBinding* binding = bindingOf(name);
     if (binding != nullptr && binding->conversion == Conversion::ExclusiveCheck) {
-        // "Analog" drives the speed through the fourth encoder's lines: not with an A axis.
+        // "Analog" drives the speed through the fourth encoder's lines: not with an A axis. The
+        // click is refused and the form chosen before stays, so OK cannot store "none" for a
+        // spindle that had a speed control.
         if (!box.checked && name == kSpindleControls[0] &&
             leadingNumber(control(kScale[4]).caption) != 0) {
-            for (const std::string& other : groupOf(*binding))
-                control(other).checked = false;
+            warn(kAnalogNeedsFourthEncoder, SystemIcon::Warning);
             return;
         }
         const bool tick = !box.checked;

@@ -99,6 +99,8 @@ class SetupDialog final : public ModalWindow {
     static constexpr const char* kTouchpadWarning =
         "You MUST exit the software before using or testing the touchpad!";
     static constexpr const char* kInvalidDate = "Invalid date";
+    static constexpr const char* kAnalogNeedsFourthEncoder =
+        "Analog spindle control uses the fourth encoder's lines.  Set M4 Scale to 0 first.";
 
   private:
     MachineConfig& config() { return s_.configStore.config; }

@@ -210,10 +210,16 @@ TEST_F(SetupDialogTest, BoxesThatExcludeEachOther) {
     d.click(kSpindleControls[1]);
     EXPECT_FALSE(control(kSpindleControls[0]).checked);
     EXPECT_TRUE(control(kSpindleControls[1]).checked);
+    // With a scale on the fourth motor "Analog" is refused with the reason, and the form
+    // chosen before stays.
     d.type(kScale[4], "2000");
+    const std::size_t messagesBefore = systemMessages().size();
     d.click(kSpindleControls[0]);
-    for (std::string_view box : kSpindleControls)
-        EXPECT_FALSE(control(box).checked) << box;
+    EXPECT_FALSE(control(kSpindleControls[0]).checked);
+    EXPECT_TRUE(control(kSpindleControls[1]).checked);
+    EXPECT_FALSE(control(kSpindleControls[2]).checked);
+    ASSERT_EQ(systemMessages().size(), messagesBefore + 1);
+    EXPECT_NE(systemMessages().back().find("M4 Scale"), std::string::npos);
 
     // Option buttons of one field.
     d.click("BackoffMinus_3");
