@@ -149,19 +149,24 @@ void ManualControlPanel::speedValueDoubleClick(int index) {
     ControlState& bar = w[ctl::kSpeedBars[index]];
     const int low = std::min(bar.min, bar.max);
     const int high = std::max(bar.min, bar.max);
+    // A value outside the table puts the bar on its end step, and that step's value, not the
+    // typed one, is then in force (shown, and for a speed stored): a typed 50 must not make a
+    // 50-unit jog step, nor a typed 0 a speed of 0.
     if (index == 3) {
         const auto& table = p_.shell.jogStepTable;
-        if (value > table[static_cast<std::size_t>(high)] ||
-            value < table[static_cast<std::size_t>(low)])
-            bar.value = low;
         w[ctl::kJogModeOptions[0]].checked = w[ctl::kJogModeOptions[0]].bold = false;
         w[ctl::kJogModeOptions[1]].checked = w[ctl::kJogModeOptions[1]].bold = true;
+        if (value > table[static_cast<std::size_t>(high)] ||
+            value < table[static_cast<std::size_t>(low)])
+            speedBarChanged(index, low);
         return;
     }
     const auto& table = p_.shell.speedTable;
     if (!table.empty()) {
-        if (value > table.back()) bar.value = high;
-        if (value < table.front()) bar.value = low;
+        if (value > table.back() || value < table.front()) {
+            speedBarChanged(index, value > table.back() ? high : low);
+            return;
+        }
     }
     if (label.caption == before) return;
     p_.configStore.loadConfig();

@@ -382,14 +382,53 @@ TEST_F(ManualControlPanelTest, TheStepBarSelectsStepMode) {
     EXPECT_TRUE(logHas("jog step size " + p.mainWindow[ctl::kSpeedValues[3]].caption));
 }
 
-TEST_F(ManualControlPanelTest, ATypedSpeedBeyondTheTablePutsTheBarAtItsEnd) {
+// A typed value outside the table puts the bar on its end step and makes that step's value the
+// one in force: shown, stored for a speed, used by the next step jog.
+TEST_F(ManualControlPanelTest, ATypedValueOutsideTheTableTakesTheBarsEndStep) {
     ControlProgram& p = started();
-    op.answerNumericEntry("99999");
-    p.manualPanel.speedValueDoubleClick(0);
-    const ControlState& bar = p.mainWindow[ctl::kSpeedBars[0]];
-    EXPECT_EQ(bar.value, std::max(bar.min, bar.max));
+    const std::vector<float>& speeds = p.shell.speedTable;
+    const auto& steps = p.shell.jogStepTable;
+    struct Case {
+        const char* what;
+        int index;
+        const char* typed;
+        bool atHighEnd;
+        double inForce;
+    };
+    const ControlState& stepBar = p.mainWindow[ctl::kSpeedBars[3]];
+    const double smallestStep = steps[static_cast<std::size_t>(std::min(stepBar.min, stepBar.max))];
+    const Case cases[] = {
+        {"a jog speed above the table", 0, "99999", true, speeds.back()},
+        {"a jog speed of 0", 0, "0", false, speeds.front()},
+        {"a cut speed above the table", 1, "99999", true, speeds.back()},
+        {"a jog step of 50", 3, "50", false, smallestStep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        op.answerNumericEntry(c.typed);
+        p.manualPanel.speedValueDoubleClick(c.index);
+        const ControlState& bar = p.mainWindow[ctl::kSpeedBars[c.index]];
+        EXPECT_EQ(bar.value, c.atHighEnd ? std::max(bar.min, bar.max) : std::min(bar.min, bar.max));
+        const double shown = std::stod(p.mainWindow[ctl::kSpeedValues[c.index]].caption);
+        EXPECT_NEAR(shown, c.inForce, 0.01 * c.inForce);
+        ConfigStore reread(folder.path(), op);
+        reread.loadConfig();
+        if (c.index == 0) {
+            EXPECT_NEAR(reread.config.jogSpeed, c.inForce, 0.01 * c.inForce);
+        } else if (c.index == 1) {
+            EXPECT_NEAR(reread.config.cutSpeed[0], c.inForce, 0.01 * c.inForce);
+        }
+    }
     ASSERT_FALSE(op.shown().empty());
-    EXPECT_EQ(op.shown().back().numericEntry().prompt, "Enter the new Jog Speed");
+    EXPECT_EQ(op.shown().front().numericEntry().prompt, "Enter the new Jog Speed");
+
+    // The step in force is what a step jog moves.
+    EXPECT_FALSE(window->continuous());
+    EXPECT_NEAR(p.manualPanel.jogStep(), smallestStep, 1e-9);
+    const double before = p.chips.desiredPosition(1);
+    p.manualPanel.pressJogButton(4, true);
+    const double count = 1.0 / std::fabs(p.config().axisScale[1]);
+    EXPECT_NEAR(std::fabs(p.chips.desiredPosition(1) - before), smallestStep, count);
 }
 
 }  // namespace
