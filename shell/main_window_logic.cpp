@@ -358,17 +358,29 @@ void MainWindowLogic::openSetupBehindPassword() {
 void MainWindowLogic::setupwindow() {
     p_.dialogs.refocusMainWindow();
     p_.mainWindow.busyPointer = true;
+    const bool metricBefore = config().metricUnits;
+    const auto scalesBefore = config().axisScale;
     SetupDialog dialog(p_.setup);
     dialog.load(p_.mainWindow.scaleWidth(), p_.mainWindow.scaleHeight());
     dialog.activate();
     p_.mainWindow.busyPointer = false;
     p_.ui.showModalWindow(dialog);
+    const bool scalesChanged = config().axisScale != scalesBefore;
     switch (dialog.outcome()) {
         case SetupOutcome::Applied:
+            // A scale the operator applied without the restart turns every count into another
+            // distance: the references, limits and origin taken with the old one no longer
+            // hold. The machine must be homed again before anything relies on them.
+            if (scalesChanged) {
+                p_.manual.releaseTravelLimits();
+                p_.dialogs.showOperatorMessage(kScalesChangedHomeAgain, MessageLevel::Notice);
+            }
             applyConfigToMainWindow();
             break;
         case SetupOutcome::EndForRestart:
         case SetupOutcome::EndForUnitSwitch:
+            if (scalesChanged || config().metricUnits != metricBefore)
+                p_.shutdown.machineUnitsChanged();
             p_.shell.closeRequested = true;
             break;
         case SetupOutcome::Open:

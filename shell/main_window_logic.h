@@ -216,6 +216,10 @@ class MainWindowLogic {
     // Runs a window timer's handler by the timer's name.
     void tick(std::string_view timerName);
 
+    static constexpr const char* kScalesChangedHomeAgain =
+        "The axis scales have changed.  Home the machine before you jog to a position, run a "
+        "program or use the work origin.";
+
   private:
     void moveBar(int index, int delta);
     // The left status line says whether the controller is disabled, so the operator learns it

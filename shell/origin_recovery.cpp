@@ -158,15 +158,25 @@ Outcome OriginRecovery::writeFile(std::string_view content) {
         path(), std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
 }
 
+void OriginRecovery::forgetRecord() {
+    if (writeFile("").failed()) {
+        std::error_code ignored;
+        std::filesystem::remove(path(), ignored);
+    }
+}
+
+void OriginRecovery::discardAtExit() {
+    if (!armed_ || !config().restoreOriginOnStart) return;
+    forgetRecord();
+    p_.log.logEvent("restore not saved (units or scales changed)");
+}
+
 void OriginRecovery::saveAtExit() {
     if (!armed_ || !config().restoreOriginOnStart) return;
     MotionChips& chips = p_.chips;
     chips.chipWaitLimited = true;  // a silent chip costs seconds here, not the exit
     // Emptied first: whatever happens from here on, no record of an earlier exit survives.
-    if (writeFile("").failed()) {
-        std::error_code ignored;
-        std::filesystem::remove(path(), ignored);
-    }
+    forgetRecord();
     if (!p_.motion.allAxesHomed()) {
         p_.log.logEvent("restore not saved (not homed)");
     } else {

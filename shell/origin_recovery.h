@@ -82,10 +82,16 @@ class OriginRecovery {
 
     // Exit: writes the file (empty when not every axis is homed or a chip is too slow to read).
     void saveAtExit();
+    // Exit after the machine's units or axis scales changed in this run: the positions would be
+    // read in the new units and the references, origin and limits were taken in the old ones,
+    // so no record is kept and the next start homes afresh.
+    void discardAtExit();
 
   private:
     std::string path() const;
     Outcome writeFile(std::string_view content);
+    // Empties the file, or removes it when even that fails: no earlier record survives.
+    void forgetRecord();
     const MachineConfig& config() const { return p_.configStore.config; }
 
     OriginRecoveryParts p_;

@@ -113,7 +113,7 @@ void Shutdown::exitOnUnexpectedError(std::string_view what) {
 }
 
 bool Shutdown::toolReturnAllowed(ExitPath path) const {
-    if (path != ExitPath::WindowClosed || stoppedAtOnce_) return false;
+    if (path != ExitPath::WindowClosed || stoppedAtOnce_ || unitsChanged_) return false;
     const int tool = p_.tools.currentTool();
     const MachineConfig& c = p_.configStore.config;
     if (tool <= 0 || tool >= static_cast<int>(kToolEntries) || !c.toolchangerPresent) return false;
@@ -169,7 +169,11 @@ void Shutdown::exitProgram(ExitPath path) {
     links.closeAtExit();
 
     // 4. Where the machine stands, for the next start.
-    p_.originRecovery.saveAtExit();
+    if (unitsChanged_) {
+        p_.originRecovery.discardAtExit();
+    } else {
+        p_.originRecovery.saveAtExit();
+    }
 
     // 5. Nothing moves and nothing is switched on.
     p_.motion.stopAllAxes(true);

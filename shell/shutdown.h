@@ -92,6 +92,11 @@ class Shutdown {
 
     bool exiting() const { return exiting_; }
 
+    // The setup dialog changed the machine's units or an axis scale, taking effect at the next
+    // start: the coordinates held now are in the old ones, so the exit neither returns the tool
+    // (its stand would be reached from old-unit references) nor keeps the origin.
+    void machineUnitsChanged() { unitsChanged_ = true; }
+
     static constexpr const char* kUnsavedScanTitle = "Warning!";
     static constexpr const char* kUnsavedScanQuestion =
         "Scan has not been saved!  Are you sure you want to exit without saving?";
@@ -114,6 +119,7 @@ class Shutdown {
     bool exiting_ = false;
     bool stoppedAtOnce_ = false;
     bool runAbortLogged_ = false;
+    bool unitsChanged_ = false;
 };
 
 // Runs `action` (an event handler, the start-up) so that an exception it lets out ends the

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "setup/setup_dialog.h"
+#include "setup/setup_window.h"
 #include "tests/motion/motion_fixture.h"
 
 namespace vantor {
@@ -202,6 +204,63 @@ TEST_F(OriginRecoveryTest, APipeOrAHugeFileInItsPlaceIsNoRecord) {
         EXPECT_FALSE(logHas("origin recovered"));
         EXPECT_FALSE(p.motion.allAxesHomed());
     }
+}
+
+// A scale edit or a unit switch in the setup dialog ends the program: the coordinates held now
+// are in the old units or counts, so the exit keeps no origin and the next start homes afresh.
+TEST_F(OriginRecoveryTest, AnExitForAChangeOfUnitsOrScalesKeepsNoOrigin) {
+    struct Case {
+        const char* what;
+        std::function<void(SetupDialog&)> change;
+    };
+    const Case cases[] = {
+        {"a scale edit",
+         [](SetupDialog& d) {
+             d.type(setupctl::kScale[2], "-20000");
+             d.click(setupctl::kOkButton);
+         }},
+        {"the unit switch", [](SetupDialog& d) { d.click(setupctl::kUnitsMillimeters); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        configure();
+        ControlProgram& first = started();
+        moveAndDeclareHomed(first);
+        op.answerSystemMessageBox(SystemAnswer::Ok);  // end the program to take it over
+        op.operateModalWindow([&](ModalWindow& w) { c.change(dynamic_cast<SetupDialog&>(w)); });
+        window->setupwindow();
+        ASSERT_TRUE(first.shell.closeRequested);
+        closeProgram(first);
+        EXPECT_TRUE(logHas("restore not saved (units or scales changed)"));
+        EXPECT_EQ(test::readText(recoveryFile()), "");
+
+        ControlProgram& second = started();
+        EXPECT_FALSE(logHas("origin recovered"));
+        EXPECT_FALSE(second.motion.allAxesHomed());
+        std::filesystem::remove(folder / "log.dat");
+    }
+}
+
+// A scale edit applied without the restart leaves nothing that was taken with the old scale in
+// force: the machine must be homed again, and the operator is told.
+TEST_F(OriginRecoveryTest, AScaleAppliedWithoutTheRestartAsksForHomingAgain) {
+    configure();
+    ControlProgram& p = started();
+    moveAndDeclareHomed(p);
+    op.answerSystemMessageBox(SystemAnswer::Cancel);  // no restart now
+    op.operateModalWindow([](ModalWindow& w) {
+        auto& d = dynamic_cast<SetupDialog&>(w);
+        d.type(setupctl::kScale[2], "-20000");
+        d.click(setupctl::kOkButton);
+    });
+    window->setupwindow();
+    EXPECT_FALSE(p.shell.closeRequested);
+    EXPECT_FLOAT_EQ(p.config().axisScale[1], -20000);
+    EXPECT_EQ(p.coordinates.homedAxes, (std::array<bool, 4>{}));
+    EXPECT_FALSE(p.motion.allAxesHomed());
+    const std::vector<std::string> told = op.textsOf(ScriptedOperator::DialogKind::MessageBox);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), MainWindowLogic::kScalesChangedHomeAgain);
 }
 
 TEST_F(OriginRecoveryTest, AfterAPowerCycleEveryAxisAwayFromZeroIsOutOfRange) {
