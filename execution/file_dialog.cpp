@@ -327,7 +327,9 @@ std::optional<std::string> FileDialog::ok() {
     const std::optional<std::filesystem::path> path = selectedPath();
     if (!path) {
         chosen_.reset();
-    } else if (findOn_ || !onRemovableMedium(folder_)) {
+    } else if (!onRemovableMedium(path->parent_path())) {
+        // A program on a removable medium is copied first whichever way it was chosen, browsed
+        // or found: the medium may be gone while the program runs.
         chosen_ = path->string();
     } else {
         chosen_ = copyFromMedium(*path);

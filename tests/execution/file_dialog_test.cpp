@@ -139,6 +139,19 @@ TEST_F(FileDialogTest, ProgramOnRemovableMediumIsCopiedToTheRememberedFolderAndC
     EXPECT_EQ(entries, 6);
 }
 
+TEST_F(FileDialogTest, AProgramFoundOnARemovableMediumIsCopiedToo) {
+    auto dialog = openDialog();
+    dialog->setFind(true);
+    searchToEnd(*dialog);
+    std::size_t gear = dialog->found().size();
+    for (std::size_t i = 0; i < dialog->found().size(); ++i)
+        if (dialog->found()[i].path() == (stick / "gear.nc").string()) gear = i;
+    ASSERT_LT(gear, dialog->found().size());
+    dialog->selectFound(static_cast<int>(gear));
+    EXPECT_EQ(dialog->ok(), (jobs / "gear.nc").string());
+    EXPECT_EQ(readText(jobs / "gear.nc"), "G1 X1 F10\n");
+}
+
 TEST_F(FileDialogTest, CopyWithoutARememberedFolderTellsTheOperatorAndChoosesNothing) {
     remember(folder / "gone");
     auto dialog = openDialog();
