@@ -51,6 +51,7 @@ struct TextEntryRequest {
     std::string title;
     std::string prompt;
     bool secret = false;
+    std::string initialText;  // what the box holds when it opens: Enter takes it
 };
 
 // A window of the program whose model and behaviour live in the logic (the setup dialog). The

@@ -54,7 +54,8 @@ int ScriptedOperator::chooseMachinePreset() {
 
 std::string ScriptedOperator::textEntry(const TextEntryRequest& request) {
     shown_.push_back(Shown{DialogKind::TextEntry, request.prompt, request});
-    return takeOr(textAnswers_, std::string{});
+    // Without a scripted answer the operator presses Enter: the box's initial text.
+    return takeOr(textAnswers_, request.initialText);
 }
 
 void ScriptedOperator::showModalWindow(ModalWindow& window) {

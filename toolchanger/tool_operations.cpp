@@ -113,7 +113,8 @@ void ToolOperations::touchOffAsked() {
     if (c.axisScale[3] != 0 && !c.rotaryAxis[3]) {
         std::string answer = p_.env.ui.textEntry({.title = "Axis selection",
                                                   .prompt = "Touch off which axis? (Z or A)",
-                                                  .secret = false});
+                                                  .secret = false,
+                                                  .initialText = "Z"});
         for (char& ch : answer)
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         if (answer == "A")

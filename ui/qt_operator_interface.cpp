@@ -211,6 +211,7 @@ std::string QtOperatorInterface::textEntry(const TextEntryRequest& request) {
     box.setWindowTitle(QString::fromStdString(request.title));
     box.setLabelText(QString::fromStdString(request.prompt));
     box.setTextEchoMode(request.secret ? QLineEdit::Password : QLineEdit::Normal);
+    box.setTextValue(QString::fromStdString(request.initialText));
     if (box.exec() != QDialog::Accepted) return {};
     return box.textValue().toLatin1().toStdString();
 }

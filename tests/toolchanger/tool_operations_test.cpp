@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "tests/toolchanger/toolchanger_fixture.h"
+#include "toolchanger/advanced_tool.h"
 #include "toolchanger/carousel_dialog.h"
 #include "toolchanger/touch_tool_pick.h"
 
@@ -56,6 +57,41 @@ TEST_F(TouchOff, SetsTheZeroAtThePadLessItsThickness) {
     EXPECT_NEAR(zero, expected, kCount);
     EXPECT_DOUBLE_EQ(p.coordinates.workOrigin[2], zero);
     EXPECT_NEAR(p.chips.desiredPosition(2), startZ, kCount) << "back where it started";
+}
+
+// With a linear A axis the Tool button's touch-off asks which axis, with Z in the box: Enter
+// goes on with Z (an empty answer would end the touch-off there, without a word).
+TEST_F(TouchOff, WithALinearAAxisEnterTouchesOffZ) {
+    sim::MachineDescription m = parallelMachine();
+    m.axes[2]->start = 0.5;
+    m.axes[3] = m.axes[2];  // a second slide, which does not carry the spindle nose
+    m.axes[3]->worldAxis = -1;
+    ControlProgram& p = start(m, [](MachineConfig& c) {
+        c.homeSpeed[2] = 20;
+        c.touchTestPassed = true;
+        c.toolchangerPresent = false;
+        c.axisScale[3] = c.axisScale[2];
+        c.rotaryAxis[3] = false;
+    });
+    overThePad(p, 3.5);
+    const double startZ = p.chips.desiredPosition(2);
+    const double startA = p.chips.desiredPosition(3);
+    double lowestZ = startZ;
+    double farthestA = 0;
+    input.beforeQuery = [&] {
+        lowestZ = std::min(lowestZ, p.chips.desiredPosition(2));
+        farthestA = std::max(farthestA, std::fabs(p.chips.desiredPosition(3) - startA));
+    };
+    op->operateModalWindow(  // the operations: touch-off
+        [](ModalWindow& w) { dynamic_cast<AdvancedTool&>(w).key('Z'); });
+    p.toolOperations.onToolButton();
+    input.beforeQuery = nullptr;
+
+    const auto asked = op->textsOf(Kind::TextEntry);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Touch off which axis? (Z or A)");
+    EXPECT_LT(lowestZ, startZ - 0.5) << "Z went down towards the pad";
+    EXPECT_LT(farthestA, kCount) << "A stayed where it was";
 }
 
 TEST_F(TouchOff, StoppedByTheOperatorSetsNoZero) {
