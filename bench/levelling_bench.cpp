@@ -26,7 +26,8 @@ std::filesystem::path scanFile(const std::filesystem::path& folder) {
     for (int row = 0; row <= 40; ++row)
         for (int column = 0; column <= 40; ++column) {
             const double x = column * 0.25, y = row * 0.25;
-            const double z = 0.002 * x - 0.001 * y + 0.0004 * ((x - 5) * (x - 5) + (y - 5) * (y - 5));
+            const double z =
+                0.002 * x - 0.001 * y + 0.0004 * ((x - 5) * (x - 5) + (y - 5) * (y - 5));
             char line[64];
             std::snprintf(line, sizeof line, "%.4f,%.4f,%.4f\r\n", x, y, z);
             out << line;
