@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <utility>
@@ -76,29 +75,6 @@ std::string text(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.4f", value);
     return buffer;
-}
-
-std::uint32_t crc32Of(const std::filesystem::path& file) {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw FileError("cannot read " + file.string());
-    std::uint32_t crc = 0xFFFFFFFFu;
-    std::array<char, 1 << 16> buffer{};
-    while (in) {
-        in.read(buffer.data(), buffer.size());
-        for (std::streamsize i = 0; i < in.gcount(); ++i)
-            crc = table[(crc ^ static_cast<unsigned char>(buffer[static_cast<std::size_t>(i)])) &
-                        0xFFu] ^
-                  (crc >> 8);
-    }
-    if (in.bad()) throw FileError("cannot read " + file.string());
-    return crc ^ 0xFFFFFFFFu;
 }
 
 }  // namespace
@@ -185,7 +161,9 @@ HeightMap readHeightMap(const std::filesystem::path& file, ScanIdentity& identit
                                  text(rows[at / columns.size()]) +
                                  ": the points do not fill a rectangular grid");
 
-    identity = {.name = file.filename().string(), .size = size, .checksum = crc32Of(file)};
+    const std::optional<ScanIdentity> read = scanIdentityOf(file);
+    if (!read || read->size != size) throw FileError("cannot read " + file.string());
+    identity = *read;
     return HeightMap(std::move(columns), std::move(rows), std::move(heights));
 }
 

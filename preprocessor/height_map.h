@@ -1,10 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "program_files/levelled_header.h"
 
 namespace vantor {
 
@@ -13,14 +14,6 @@ namespace vantor {
 class HeightMapError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
-};
-
-// What identifies the scan a program was levelled with, so that a later look can tell whether
-// the scan file has changed since.
-struct ScanIdentity {
-    std::string name;  // the file name without its folder
-    std::uint64_t size = 0;
-    std::uint32_t checksum = 0;  // CRC-32 of the file's bytes
 };
 
 // The surface a 3D scan measured: heights on a rectangular grid of columns (X) and rows (Y), in

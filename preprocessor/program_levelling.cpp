@@ -19,7 +19,6 @@ constexpr double kMillimetresPerInch = 25.4;
 constexpr double kDefaultToleranceInches = 0.0005;
 // An arc whose end lies farther than this off its circle is a mistake in the program.
 constexpr double kArcEndSlackInches = 0.002;
-constexpr std::string_view kHeaderStart = "; levelled with scan ";
 
 constexpr std::size_t X = 0, Y = 1, Z = 2, A = 3;
 constexpr std::array<char, 4> kLevelledAxes{'X', 'Y', 'Z', 'A'};
@@ -57,12 +56,6 @@ void appendCode(std::string& out, char letter, int tenths) {
     if (!out.empty() && out.back() != '\n') out += ' ';
     out += letter;
     appendNumber(out, tenths / 10.0);
-}
-
-std::string sanitized(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return text;
 }
 
 }  // namespace
@@ -407,36 +400,6 @@ void ProgramLeveller::addPiece(const Point& from, const Point& to, long number) 
             points_.push_back(p);
         }
     }
-}
-
-std::string levelledHeader(const ScanIdentity& scan) {
-    char checksum[16];
-    std::snprintf(checksum, sizeof checksum, "%08x", scan.checksum);
-    return std::string(kHeaderStart) + sanitized(scan.name) + ", " + std::to_string(scan.size) +
-           " bytes, CRC-32 " + checksum;
-}
-
-std::optional<ScanIdentity> levelledWith(const std::filesystem::path& program) {
-    try {
-        LineReader reader(program);
-        std::string_view line;
-        for (int i = 0; i < 2 && reader.next(line); ++i) {
-            if (line.substr(0, kHeaderStart.size()) != kHeaderStart) continue;
-            line.remove_prefix(kHeaderStart.size());
-            const std::size_t bytes = line.rfind(" bytes, CRC-32 ");
-            const std::size_t comma = line.rfind(", ", bytes);
-            if (bytes == std::string_view::npos || comma == std::string_view::npos) return {};
-            ScanIdentity scan;
-            scan.name = std::string(line.substr(0, comma));
-            scan.size = std::stoull(std::string(line.substr(comma + 2, bytes - comma - 2)));
-            scan.checksum = static_cast<std::uint32_t>(
-                std::stoul(std::string(line.substr(bytes + 15)), nullptr, 16));
-            return scan;
-        }
-    } catch (const std::exception&) {
-        return {};
-    }
-    return {};
 }
 
 LevelOutcome levelProgramFile(const std::filesystem::path& scanFile,

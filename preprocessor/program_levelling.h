@@ -77,12 +77,6 @@ class ProgramLeveller {
     GCodeLine words_;
 };
 
-// The first line of a levelled program: names the scan, its size and its checksum.
-std::string levelledHeader(const ScanIdentity& scan);
-// The scan a program was levelled with, read from its first lines; nothing for a program that
-// was not levelled.
-std::optional<ScanIdentity> levelledWith(const std::filesystem::path& program);
-
 // Levels `program` with the scan `scanFile` into `output` (written beside and renamed, so that a
 // refused or failed levelling leaves nothing under that name). The output may be neither the
 // program nor the scan. The exit codes are the preprocessor's, and kLevelScanNotAGrid.

@@ -194,5 +194,41 @@ TEST_F(LevelledEngravingTest, TheLevelledLetteringCutsEvenlyDeepTheUnlevelledMis
         << *plainShallowest << " .. " << *plainDeepest;
 }
 
+// A levelled program names its scan in the main window; when the plate was scanned again since
+// (the scan beside it changed), Start asks before cutting with the old levelling.
+TEST_F(LevelledEngravingTest, StartAsksWhenTheScanChangedSinceTheLevelling) {
+    started();
+    homeAndTouchOff();
+    const std::filesystem::path scan = scanOfThePlate();
+    test::writeText(folder / "letters.nc", kLettering);
+    ASSERT_EQ(levelProgramFile(scan, folder / "letters.nc", folder / "letters-levelled.nc",
+                               {.machineMetric = false})
+                  .exitCode,
+              kPreprocessOk);
+    ASSERT_TRUE(
+        preprocessed(test::readText(folder / "letters-levelled.nc"), "letters-levelled.nc"));
+    const std::string& toolTip = program->mainWindow[ctl::kProgramTitle].toolTip;
+    EXPECT_NE(toolTip.find("\nLevelled with the scan PLATE.TXT ("), std::string::npos) << toolTip;
+
+    // Scanned again: one height differs.
+    const std::string before = test::readText(scan);
+    test::writeText(scan, "0.0,0.0,0.0005\r\n" + before.substr(before.find('\n') + 1));
+    op.answerMessageBox(MessageAnswer::No);
+    window->startButton();
+    ASSERT_EQ(operatorMessages().size(), 1u);
+    EXPECT_EQ(operatorMessages()[0].rfind("letters-levelled.nc was levelled with the scan "
+                                          "PLATE.TXT, which has changed since",
+                                          0),
+              0u);
+    EXPECT_FALSE(logHas("START letters-levelled.nc"));
+    EXPECT_EQ(program->run.phase, RunPhase::Idle);
+
+    // The scan it was levelled with back in place: Start runs without a question.
+    test::writeText(scan, before);
+    window->startButton();
+    EXPECT_EQ(operatorMessages().size(), 1u);
+    EXPECT_TRUE(logHas("END   letters-levelled.nc"));
+}
+
 }  // namespace
 }  // namespace vantor
