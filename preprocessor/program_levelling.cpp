@@ -146,7 +146,15 @@ void ProgramLeveller::applyCodes(const GCodeLine& words, long number) {
                     throw ProgramError(number, std::string(code == 200 ? "G20" : "G21") +
                                                    " names the program's units, but the "
                                                    "machine's units are not known (ziridiv.cfg)");
+                // What the program said so far stays where it is: in the new units.
+                const double before = programUnitsPerMachineUnit();
                 programMetric_ = code == 210;
+                const double ratio = programUnitsPerMachineUnit() / before;
+                for (std::size_t axis : {X, Y, Z}) {
+                    position_[axis] *= ratio;
+                    written_[axis] *= ratio;
+                }
+                levelOffset_ *= ratio;
                 break;
             }
             case 900:

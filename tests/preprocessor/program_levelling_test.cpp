@@ -194,6 +194,21 @@ TEST_F(LevellingTest, FeedMovesFollowTheSurfaceAtTheirDepth) {
     }
 }
 
+// A program that changes its units carries on from where it stands, in the new units.
+TEST_F(LevellingTest, AChangeOfUnitsKeepsThePosition) {
+    const std::vector<Visit> path =
+        visits(levelled(standardMap(), "G20 G0 X0.2 Y0.3 Z1\nG1 Z-0.01 F10\nG21\nX99.06 Y71.12\n",
+                        {.machineMetric = false, .maxPiece = 0.3}));
+    ASSERT_GE(path.size(), 4u);
+    // From (5.08, 7.62) mm straight to (99.06, 71.12) mm, 0.01 inch deep.
+    for (std::size_t i = 2; i < path.size(); ++i) {
+        const double t = (path[i].x - 5.08) / (99.06 - 5.08);
+        EXPECT_GT(t, 0);
+        EXPECT_NEAR(path[i].y, 7.62 + t * (71.12 - 7.62), 1e-4);
+        EXPECT_NEAR(path[i].z / 25.4 - twisted(path[i].x / 25.4, path[i].y / 25.4), -0.01, 2e-5);
+    }
+}
+
 // Arcs become lines within the program's G64 P tolerance (a default without it), and their
 // points too are lifted by the surface.
 TEST_F(LevellingTest, ArcsBecomeLinesWithinTheTolerance) {
