@@ -10,10 +10,11 @@ namespace vantor {
 // checksum). What the main window says about it, empty for a program that was not levelled.
 std::string levellingNote(const std::string& programPath);
 
-// Before a run: when the program was levelled with a scan that stands beside it in its folder
-// and has changed since (the plate scanned again), the operator is asked whether to start with
-// the old levelling all the same. True: go on.
-bool levelledScanAccepted(const std::string& programPath, const std::string& programName,
-                          OperatorDialogs& dialogs);
+// Before a run, the operator is asked whether to start all the same when the program was
+// levelled with a scan that stands beside it in its folder and has changed since (the plate
+// scanned again), or when it is not levelled but a levelled program made from it stands in its
+// folder (the levelled one meant). True: go on.
+bool levellingAccepted(const std::string& programPath, const std::string& programName,
+                       OperatorDialogs& dialogs);
 
 }  // namespace vantor

@@ -438,16 +438,17 @@ LevelOutcome levelProgramFile(const std::filesystem::path& scanFile,
         auto put = [&file](const std::string& bytes) {
             file.write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         };
+        const std::string header = levelledHeader(outcome.scan, program.filename().string()) + "\n";
         while (reader.next(line)) {
             text.clear();
             const bool percent = first && line.substr(0, 1) == "%";
-            if (first && !percent) text = levelledHeader(outcome.scan) + "\n";
+            if (first && !percent) text = header;
             leveller.levelLine(line, reader.lineNumber(), text);
-            if (percent) text += levelledHeader(outcome.scan) + "\n";
+            if (percent) text += header;
             first = false;
             put(text);
         }
-        if (first) put(levelledHeader(outcome.scan) + "\n");
+        if (first) put(header);
         file.close();
         file.commit();
         outcome.totals = leveller.totals();

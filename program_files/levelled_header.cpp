@@ -10,6 +10,20 @@ namespace {
 
 constexpr std::string_view kHeaderStart = "; levelled with scan ";
 constexpr std::string_view kBytes = " bytes, CRC-32 ";
+constexpr std::string_view kFromStart = "; levelled from ";
+constexpr int kHeaderLines = 3;  // a leading "%" and the two lines of the header
+
+// The rest of the header line that starts with `start`; nothing when the first lines hold none.
+std::optional<std::string> headerLine(const std::filesystem::path& program,
+                                      std::string_view start) {
+    std::ifstream in(program, std::ios::binary);
+    std::string line;
+    for (int i = 0; i < kHeaderLines && std::getline(in, line); ++i) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.compare(0, start.size(), start) == 0) return line.substr(start.size());
+    }
+    return std::nullopt;
+}
 
 std::string sanitized(std::string text) {
     for (char& c : text)
@@ -44,38 +58,36 @@ std::optional<ScanIdentity> scanIdentityOf(const std::filesystem::path& file) {
         .name = file.filename().string(), .size = size, .checksum = crc ^ 0xFFFFFFFFu};
 }
 
-std::string levelledHeader(const ScanIdentity& scan) {
+std::string levelledHeader(const ScanIdentity& scan, const std::string& programName) {
     char checksum[16];
     std::snprintf(checksum, sizeof checksum, "%08x", scan.checksum);
     return std::string(kHeaderStart) + sanitized(scan.name) + ", " + std::to_string(scan.size) +
-           std::string(kBytes) + checksum;
+           std::string(kBytes) + checksum + "\n" + std::string(kFromStart) + sanitized(programName);
+}
+
+std::optional<std::string> levelledFrom(const std::filesystem::path& program) {
+    return headerLine(program, kFromStart);
 }
 
 std::optional<ScanIdentity> levelledWith(const std::filesystem::path& program) {
-    std::ifstream in(program, std::ios::binary);
-    std::string line;
-    for (int i = 0; i < 2 && std::getline(in, line); ++i) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::string_view text = line;
-        if (text.substr(0, kHeaderStart.size()) != kHeaderStart) continue;
-        text.remove_prefix(kHeaderStart.size());
-        const std::size_t bytes = text.rfind(kBytes);
-        if (bytes == std::string_view::npos) return std::nullopt;
-        const std::size_t comma = text.rfind(", ", bytes);
-        if (comma == std::string_view::npos) return std::nullopt;
-        ScanIdentity scan;
-        scan.name = std::string(text.substr(0, comma));
-        const std::string_view size = text.substr(comma + 2, bytes - comma - 2);
-        const std::string_view checksum = text.substr(bytes + kBytes.size());
-        const auto sizeRead = std::from_chars(size.data(), size.data() + size.size(), scan.size);
-        const auto checksumRead =
-            std::from_chars(checksum.data(), checksum.data() + checksum.size(), scan.checksum, 16);
-        if (sizeRead.ec != std::errc() || sizeRead.ptr != size.data() + size.size() ||
-            checksumRead.ec != std::errc() || checksumRead.ptr != checksum.data() + checksum.size())
-            return std::nullopt;
-        return scan;
-    }
-    return std::nullopt;
+    const std::optional<std::string> line = headerLine(program, kHeaderStart);
+    if (!line) return std::nullopt;
+    const std::string_view text = *line;
+    const std::size_t bytes = text.rfind(kBytes);
+    if (bytes == std::string_view::npos) return std::nullopt;
+    const std::size_t comma = text.rfind(", ", bytes);
+    if (comma == std::string_view::npos) return std::nullopt;
+    ScanIdentity scan;
+    scan.name = std::string(text.substr(0, comma));
+    const std::string_view size = text.substr(comma + 2, bytes - comma - 2);
+    const std::string_view checksum = text.substr(bytes + kBytes.size());
+    const auto sizeRead = std::from_chars(size.data(), size.data() + size.size(), scan.size);
+    const auto checksumRead =
+        std::from_chars(checksum.data(), checksum.data() + checksum.size(), scan.checksum, 16);
+    if (sizeRead.ec != std::errc() || sizeRead.ptr != size.data() + size.size() ||
+        checksumRead.ec != std::errc() || checksumRead.ptr != checksum.data() + checksum.size())
+        return std::nullopt;
+    return scan;
 }
 
 }  // namespace vantor

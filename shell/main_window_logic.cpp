@@ -242,7 +242,7 @@ void MainWindowLogic::preprocess() {
 
 void MainWindowLogic::startButton() {
     if (p_.run.phase == RunPhase::Idle &&
-        !levelledScanAccepted(currentProgramPath(p_.run), currentProgramName(p_.run), p_.dialogs))
+        !levellingAccepted(currentProgramPath(p_.run), currentProgramName(p_.run), p_.dialogs))
         return;
     p_.runControl.startOrResume();
 }

@@ -184,6 +184,8 @@ TEST_F(LevelledEngravingTest, TheLevelledLetteringCutsEvenlyDeepTheUnlevelledMis
     EXPECT_GE(*shallowest, programmed - 2) << "levelled";
     EXPECT_LE(*deepest, programmed + 2) << "levelled";
 
+    // The unlevelled program, started all the same when Start asks about it.
+    op.answerMessageBox(MessageAnswer::Yes);
     const std::vector<double> plainDepths = depthsOfRun(kLettering, "letters.nc");
     ASSERT_GT(plainDepths.size(), 100u);
     const auto [plainShallowest, plainDeepest] =
@@ -195,8 +197,9 @@ TEST_F(LevelledEngravingTest, TheLevelledLetteringCutsEvenlyDeepTheUnlevelledMis
 }
 
 // A levelled program names its scan in the main window; when the plate was scanned again since
-// (the scan beside it changed), Start asks before cutting with the old levelling.
-TEST_F(LevelledEngravingTest, StartAsksWhenTheScanChangedSinceTheLevelling) {
+// (the scan beside it changed), Start asks before cutting with the old levelling, and it asks
+// before cutting the unlevelled program that a levelled one was made from.
+TEST_F(LevelledEngravingTest, StartAsksWhenTheLevellingMayNotBeTheOneMeant) {
     started();
     homeAndTouchOff();
     const std::filesystem::path scan = scanOfThePlate();
@@ -228,6 +231,19 @@ TEST_F(LevelledEngravingTest, StartAsksWhenTheScanChangedSinceTheLevelling) {
     window->startButton();
     EXPECT_EQ(operatorMessages().size(), 1u);
     EXPECT_TRUE(logHas("END   letters-levelled.nc"));
+
+    // The program it was made from, chosen instead.
+    ASSERT_TRUE(preprocessed(kLettering, "letters.nc"));
+    op.answerMessageBox(MessageAnswer::No);
+    window->startButton();
+    ASSERT_EQ(operatorMessages().size(), 2u);
+    EXPECT_EQ(operatorMessages()[1],
+              "letters.nc is not levelled, but letters-levelled.nc was levelled from it with the "
+              "scan PLATE.TXT.\r\n\r\n  Start the unlevelled program anyway?");
+    EXPECT_FALSE(logHas("START letters.nc"));
+    op.answerMessageBox(MessageAnswer::Yes);
+    window->startButton();
+    EXPECT_TRUE(logHas("END   letters.nc"));
 }
 
 }  // namespace

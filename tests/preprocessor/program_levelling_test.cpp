@@ -305,7 +305,9 @@ TEST_F(LevellingTest, TheLevelledFileNamesItsScanAndNeverReplacesTheProgram) {
         levelProgramFile(folder / "PLATE.TXT", folder / "plate.nc", folder / "plate-L.nc", {});
     ASSERT_EQ(done.exitCode, kPreprocessOk) << done.message;
     const std::string out = test::readText(folder / "plate-L.nc");
-    EXPECT_EQ(out.substr(0, out.find('\n', 2) + 1), "%\n" + levelledHeader(done.scan) + "\n");
+    EXPECT_EQ(out.substr(0, out.find("G0")), "%\n" + levelledHeader(done.scan, "plate.nc") + "\n");
+    EXPECT_EQ(levelledFrom(folder / "plate-L.nc"), "plate.nc");
+    EXPECT_FALSE(levelledFrom(folder / "plate.nc"));
     const std::optional<ScanIdentity> named = levelledWith(folder / "plate-L.nc");
     ASSERT_TRUE(named);
     EXPECT_EQ(named->name, "PLATE.TXT");
