@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "execution/levelled_program.h"
 #include "execution/progress_bar.h"
 
 namespace vantor {
@@ -26,7 +27,9 @@ void setCurrentProgram(RunState& run, MainWindowModel& window, const std::string
     run.programName = name;
     ControlState& title = window[ctl::kProgramTitle];
     title.caption = name;
-    title.toolTip = path;
+    // A levelled program says which scan it follows, so that it is not mistaken for another.
+    const std::string levelling = levellingNote(path);
+    title.toolTip = levelling.empty() ? path : path + "\n" + levelling;
 }
 
 }  // namespace vantor

@@ -1,6 +1,7 @@
 // vantor-pp: the preprocessor's command-line front end, the same engine as libvantorcm1.so.
 //   vantor-pp PROGRAM [FOLDER]
 //   vantor-pp --settings-from CONFIG [FOLDER]
+//   vantor-pp --level SCAN PROGRAM OUTPUT [FOLDER]
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -15,7 +16,10 @@
 #include "config/config_store.h"
 #include "platform/program_locations.h"
 #include "platform/temporary_files.h"
+#include "preprocessor/machine_settings.h"
+#include "preprocessor/preprocess_errors.h"
 #include "preprocessor/preprocessor.h"
+#include "preprocessor/program_levelling.h"
 #include "program_files/program_files.h"
 #include "program_files/ziridiv_config.h"
 #include "program_files/ziridiv_format.h"
@@ -25,6 +29,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: vantor-pp PROGRAM [FOLDER]\n"
     "  or:  vantor-pp --settings-from CONFIG [FOLDER]\n"
+    "  or:  vantor-pp --level SCAN PROGRAM OUTPUT [FOLDER]\n"
     "Preprocesses the part program PROGRAM (.nc or .ncd) into its op (.BRK), motion data (.CM)\n"
     "and event (.EV) files beside it, with the machine settings in FOLDER/ziridiv.cfg. FOLDER\n"
     "defaults to the program folder: for an installed vantor-pp the user's\n"
@@ -34,6 +39,12 @@ constexpr const char* kUsage =
     "  --settings-from CONFIG   write FOLDER/ziridiv.cfg from the configuration file CONFIG (a\n"
     "                           program folder's default.cfg) as the program writes it before\n"
     "                           every preprocess; FOLDER defaults to the folder of CONFIG\n"
+    "  --level SCAN PROGRAM OUTPUT\n"
+    "                           write OUTPUT, a new program: PROGRAM with its feed moves split\n"
+    "                           along the surface a 3D scan measured (SCAN, its TXT points\n"
+    "                           file) and raised by the surface's height; rapids stay as they\n"
+    "                           are. The machine's units come from FOLDER/ziridiv.cfg when it\n"
+    "                           is there. OUTPUT may be neither PROGRAM nor SCAN\n"
     "  --help                   show this text and end\n"
     "\n"
     "Exit status:\n"
@@ -42,7 +53,8 @@ constexpr const char* kUsage =
     "  2   ziridiv.cfg missing or malformed (with --settings-from: CONFIG unusable)\n"
     "  3   a file error\n"
     "  4   bad arguments\n"
-    "  5   an internal error\n";
+    "  5   an internal error\n"
+    "  6   SCAN is not a grid of heights\n";
 
 std::string clockText(double seconds) {
     const long total = std::lround(seconds);
@@ -74,22 +86,49 @@ int writeSettings(const std::filesystem::path& configFile, const std::filesystem
 // files it was writing (possibly gigabytes) are only temporaries until the end; this removes
 // them, then lets the signal end the process as it would have. A thread waits for the signal, so
 // the removal runs outside a signal handler; the signals are blocked everywhere else.
-void removeTemporariesOnSignal(const std::string& base) {
+void removeTemporariesOnSignal(std::vector<std::string> names) {
     sigset_t signals;
     sigemptyset(&signals);
     for (const int signal : {SIGTERM, SIGHUP, SIGINT})
         sigaddset(&signals, signal);
     if (::pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return;
-    const vantor::ProgramFileNames names = vantor::programFileNames(base);
-    std::thread([signals, names] {
+    std::thread([signals, names = std::move(names)] {
         int signal = 0;
         if (::sigwait(&signals, &signal) != 0) return;
-        for (const std::string& name : {names.opFile, names.motionDataFile, names.eventFile})
+        for (const std::string& name : names)
             vantor::removeTemporariesOf(name, static_cast<long>(::getpid()));
         ::signal(signal, SIG_DFL);
         ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
         ::raise(signal);
     }).detach();
+}
+
+int levelProgram(const std::vector<std::string>& args) {
+    const std::filesystem::path folder = args.size() == 5
+                                             ? std::filesystem::path(args[4])
+                                             : vantor::locateRunningProgram().programFolder;
+    vantor::LevelSettings settings;
+    std::error_code error;
+    if (std::filesystem::exists(folder / vantor::ziridiv::kFileName, error)) {
+        try {
+            settings.machineMetric = vantor::readMachineSettings(folder).metricUnits;
+        } catch (const vantor::SettingsError& wrong) {
+            std::fprintf(stderr, "vantor-pp: %s\n", wrong.what());
+            return vantor::kPreprocessSettingsError;
+        }
+    }
+    removeTemporariesOnSignal({args[3]});
+    const vantor::LevelOutcome outcome =
+        vantor::levelProgramFile(args[1], args[2], args[3], settings);
+    if (outcome.exitCode != vantor::kPreprocessOk) {
+        std::fprintf(stderr, "vantor-pp: %s: %s\n", args[2].c_str(), outcome.message.c_str());
+        return outcome.exitCode;
+    }
+    std::printf("%s: %ld lines, %ld feed moves levelled into %ld pieces with %s\n", args[2].c_str(),
+                outcome.totals.lines, outcome.totals.feedMoves, outcome.totals.piecesWritten,
+                args[1].c_str());
+    std::printf("wrote %s\n", args[3].c_str());
+    return 0;
 }
 
 }  // namespace
@@ -111,6 +150,13 @@ int main(int argc, char** argv) {
                              : std::filesystem::absolute(configFile).parent_path();
         return writeSettings(configFile, folder);
     }
+    if (!args.empty() && args[0] == "--level") {
+        if (args.size() < 4 || args.size() > 5) {
+            std::fputs(kUsage, stderr);
+            return vantor::kPreprocessBadArguments;
+        }
+        return levelProgram(args);
+    }
     if (args.empty() || args.size() > 2 || args[0].rfind("-", 0) == 0) {
         std::fputs(kUsage, stderr);
         return vantor::kPreprocessBadArguments;
@@ -119,7 +165,10 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = args.size() == 2
                                              ? std::filesystem::path(args[1])
                                              : vantor::locateRunningProgram().programFolder;
-    if (const auto base = vantor::programBaseName(program)) removeTemporariesOnSignal(*base);
+    if (const auto base = vantor::programBaseName(program)) {
+        const vantor::ProgramFileNames names = vantor::programFileNames(*base);
+        removeTemporariesOnSignal({names.opFile, names.motionDataFile, names.eventFile});
+    }
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
     const vantor::PreprocessProgress progress = [terminal](int phase, int amount) {
         if (!terminal) return;

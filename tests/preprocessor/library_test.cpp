@@ -208,6 +208,69 @@ TEST(VantorPp, ExitCodesAndMessages) {
     }
 }
 
+// vantor-pp --level writes a levelled program the preprocessor takes as it is, and refuses what
+// it cannot level with the line, leaving the program alone and no output behind.
+TEST(VantorPp, LevelsAProgramWithAScan) {
+    PreprocessBench bench(inchMachine());
+    TempFolder scratch;
+    const std::string command = (programFolder() / "vantor-pp").string();
+    std::string scan;
+    for (int y = 0; y <= 4; ++y)
+        for (int x = 0; x <= 4; ++x)
+            scan += std::to_string(x * 0.5) + "," + std::to_string(y * 0.5) + "," +
+                    std::to_string(0.01 * x - 0.005 * y) + "\r\n";
+    writeText(bench.folder / "PLATE.TXT", scan);
+    const std::string part =
+        "G20 G90\nG0 X0.1 Y0.1 Z0.1\nG1 Z-0.005 F20\nX1.9 Y1.2\n"
+        "G3 X1.9 Y0.4 I0 J-0.4\nG0 Z0.1\nM30\n";
+    writeText(bench.folder / "part.nc", part);
+    const std::string levelled = (bench.folder / "part-L.nc").string();
+    const std::string scanPath = (bench.folder / "PLATE.TXT").string();
+
+    CommandResult r = runCommand(
+        {command, "--level", scanPath, bench.programPath(), levelled, bench.folder.path()},
+        scratch);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("wrote " + levelled), std::string::npos) << r.out;
+    EXPECT_EQ(readText(levelled).rfind("; levelled with scan PLATE.TXT, ", 0), 0u);
+    r = runCommand({command, levelled, bench.folder.path()}, scratch);
+    EXPECT_EQ(r.exitCode, 0) << "the levelled program preprocesses: " << r.err;
+
+    struct Case {
+        std::vector<std::string> arguments;  // after the command
+        std::string program;
+        int exitCode;
+        std::string says;
+    };
+    const std::string outside = "G0 X0.1 Y0.1 Z0.1\nG1 Z0\nX1\nX2.3\nX3\n";
+    const std::string other = (bench.folder / "other.nc").string();
+    const Case refused[] = {
+        {{"--level", scanPath, bench.programPath(), other, bench.folder.path()},
+         outside,
+         1,
+         ": line 4: X2.3000 Y0.1000 lies outside the scanned area"},
+        {{"--level", scanPath, bench.programPath(), bench.programPath(), bench.folder.path()},
+         part,
+         4,
+         "not the program itself"},
+        {{"--level", bench.programPath(), bench.programPath(), other, bench.folder.path()},
+         part,
+         6,
+         "part.nc: line 1 (\"G20 G90\") is not a point"},
+        {{"--level", scanPath, bench.programPath()}, part, 4, "Usage:"},
+    };
+    for (const Case& c : refused) {
+        writeText(bench.folder / "part.nc", c.program);
+        std::vector<std::string> arguments{command};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        r = runCommand(arguments, scratch);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(readText(bench.folder / "part.nc"), c.program);
+        EXPECT_FALSE(std::filesystem::exists(other));
+    }
+}
+
 // vantor-pp --settings-from writes the ziridiv.cfg the program would write from its
 // configuration file, so the tool works in a folder the program never preprocessed in.
 TEST(VantorPp, WritesTheSettingsFromAConfigurationFile) {
