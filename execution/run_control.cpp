@@ -6,6 +6,7 @@
 
 #include "core/number_format.h"
 #include "execution/current_program.h"
+#include "execution/levelled_program.h"
 #include "execution/machine_position_moves.h"
 #include "execution/program_dates.h"
 #include "execution/progress_bar.h"
@@ -189,6 +190,9 @@ void RunControl::startOrResume() {
     const std::string name = currentProgramName(env_.run);
     if (!preprocessedFilesAccepted(path, name)) return;
     if (!machinePositionsReachable(path, name)) return;
+    // A levelled program whose scan changed, or an unlevelled one beside its levelled copy: asked
+    // on every way a run starts (the button, the remote box, the command line).
+    if (!levellingAccepted(path, name, env_.dialogs)) return;
     if (c.toolchangerPresent && !toolchangerReady()) return;
 
     runLoop_.setRunningButtons();

@@ -7,7 +7,6 @@
 #include "core/main_window_controls.h"
 #include "core/number_format.h"
 #include "execution/current_program.h"
-#include "execution/levelled_program.h"
 #include "execution/run_time_display.h"
 #include "execution/spindle_scroller.h"
 #include "platform/supervised_wait.h"
@@ -241,9 +240,6 @@ void MainWindowLogic::preprocess() {
 }
 
 void MainWindowLogic::startButton() {
-    if (p_.run.phase == RunPhase::Idle &&
-        !levellingAccepted(currentProgramPath(p_.run), currentProgramName(p_.run), p_.dialogs))
-        return;
     p_.runControl.startOrResume();
 }
 
