@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor::soak {
+
+// What strikes the machine once in a run: a fault of the card or machine, or a gesture of the
+// operator.
+enum class Fault {
+    PowerLoss,
+    PowerCycle,
+    AmplifierFault,
+    HomeSwitchStuck,
+    HomeSwitchBouncing,
+    AxisJam,
+    CablePulled,
+    ChipSilent,
+    ToolchangerSilent,
+    IoControllerSilent,
+    CarouselJam,
+    ProbeStuck,
+    DoorOpened,
+    RemoteStop,
+    Stop,
+    Escape,
+    Reset,
+    CloseWindow,
+    Terminate,
+};
+inline constexpr int kFaultKinds = 19;
+
+std::string_view faultName(Fault fault);
+
+// A fault that, landing inside a run, must end it as stopped or reset: the machine cannot go on
+// (no torque, no counters, a chip that does not answer) or the operator asked it to end without
+// a question he could answer "no" (Stop, SIGTERM).
+bool endsTheRun(Fault fault);
+
+// The part programs the runs choose from.
+enum class PartProgram { Stream, Points, ToolChange, Pause };
+inline constexpr int kPartPrograms = 4;
+
+std::string_view programFileName(PartProgram program);
+std::string_view programText(PartProgram program);
+
+// What the operator does when the run waits in a pause that the fault (Escape) brought about.
+enum class PauseFollowUp { Resume, Reset, CloseWindow };
+
+// One run, all of it drawn from the campaign's seed and the run's index.
+struct SoakCase {
+    std::uint64_t seed = 0;
+    int index = 0;
+    PartProgram program = PartProgram::Stream;
+    Fault fault = Fault::Stop;
+    double moment = 0;           // seconds of virtual time after the homing begins
+    int axis = 0;                // the chip a per-axis fault strikes
+    bool serialMachine = false;  // the serial toolchanger, carousel and I/O controller
+    PauseFollowUp followUp = PauseFollowUp::Resume;
+    std::vector<int> answers;  // the operator's message box answers, in order (MessageAnswer)
+};
+
+SoakCase drawCase(std::uint64_t seed, int index);
+
+// "seed=S run=I program=P fault=F moment=T axis=A machine=M": enough to run it again.
+std::string describeCase(const SoakCase& c);
+
+}  // namespace vantor::soak
