@@ -165,6 +165,9 @@ void AxisMotion::reportControllerError() {
     const std::string report = controllerErrorReport();
     io_.engageBrake();
     stopAllAxes(true);
+    // The spindle may run on the serial toolchanger controller, which clearing the card's
+    // outputs does not reach.
+    io_.spindleOff(true);
     io_.controlOutputsOff();
     io_.programOutputsOff();
     env_.log.logErrorBlock(report);
