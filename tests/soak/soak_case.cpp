@@ -1,6 +1,7 @@
 #include "tests/soak/soak_case.h"
 
 #include <array>
+#include <cmath>
 #include <random>
 #include <sstream>
 
@@ -30,8 +31,8 @@ constexpr std::array<std::string_view, kFaultKinds> kFaultNames{
     "sigterm",
 };
 
-constexpr std::array<std::string_view, kPartPrograms> kProgramFiles{"stream.nc", "points.nc",
-                                                                    "toolchange.nc", "pause.nc"};
+constexpr std::array<std::string_view, kPartPrograms> kProgramFiles{
+    "stream.nc", "points.nc", "toolchange.nc", "pause.nc", "flat.nc"};
 
 // Streamed blocks with the spindle on, in the work area above the table.
 constexpr std::string_view kStream =
@@ -80,9 +81,20 @@ constexpr std::string_view kPause =
     "M9\n"
     "M30\n";
 
+// X and Y only: Z is outside the program's axes and stays where it is.
+constexpr std::string_view kFlat =
+    "G20 G90\n"
+    "G0 X0.5 Y0.5\n"
+    "G1 X2.5 Y0.5 F30\n"
+    "G1 X2.5 Y1.5\n"
+    "G1 X0.5 Y1.5\n"
+    "M30\n";
+
 // How far into the session (homing, preprocess, run) a fault may land: a little beyond the run's
 // end on the test machine, so that some land after it too.
-constexpr std::array<double, kPartPrograms> kSessionSeconds{30, 30, 45, 30};
+constexpr std::array<double, kPartPrograms> kSessionSeconds{30, 30, 45, 30, 32};
+// The homing and preprocess before the run starts, on the test machine.
+constexpr double kRunStartSeconds = 17;
 
 }  // namespace
 
@@ -119,8 +131,26 @@ std::string_view programText(PartProgram program) {
             return kToolChange;
         case PartProgram::Pause:
             return kPause;
+        case PartProgram::Flat:
+            return kFlat;
     }
     return kStream;
+}
+
+WorkPoint programEnd(PartProgram program) {
+    switch (program) {
+        case PartProgram::Stream:
+            return {0.5, 0.5, 0};
+        case PartProgram::Points:
+            return {0.5, 2, 0};
+        case PartProgram::ToolChange:
+            return {2.5, 1.5, std::nan("")};
+        case PartProgram::Pause:
+            return {2, 1, 0};
+        case PartProgram::Flat:
+            return {0.5, 1.5, 0};
+    }
+    return {};
 }
 
 SoakCase drawCase(std::uint64_t seed, int index) {
@@ -137,13 +167,18 @@ SoakCase drawCase(std::uint64_t seed, int index) {
     c.program = static_cast<PartProgram>(pick(kPartPrograms));
     c.fault = static_cast<Fault>(pick(kFaultKinds));
     const double span = kSessionSeconds[static_cast<std::size_t>(c.program)];
-    // Rounded to milliseconds, so the printed moment is the moment.
-    c.moment = static_cast<double>(pick(static_cast<int>(span * 1000))) / 1000.0;
+    // Two runs in three strike during the part program, the rest anywhere (the homing among
+    // them); rounded to milliseconds, so the printed moment is the moment.
+    const double from = pick(3) == 0 ? 0 : kRunStartSeconds;
+    c.moment = from + static_cast<double>(pick(static_cast<int>((span - from) * 1000))) / 1000.0;
     c.axis = pick(3);
     const bool serialFault = c.fault == Fault::ToolchangerSilent ||
                              c.fault == Fault::IoControllerSilent || c.fault == Fault::CarouselJam;
     c.serialMachine = serialFault || pick(3) == 0;
     c.followUp = static_cast<PauseFollowUp>(pick(3));
+    c.idleStopFirst = pick(4) == 0;
+    c.returnToStart = pick(3) == 0;
+    c.moveToOrigin = pick(3) == 0;
     const int answers = pick(4);
     for (int i = 0; i < answers; ++i)
         c.answers.push_back(pick(3));
@@ -154,7 +189,9 @@ std::string describeCase(const SoakCase& c) {
     std::ostringstream line;
     line << "seed=" << c.seed << " run=" << c.index << " program=" << programFileName(c.program)
          << " fault=" << faultName(c.fault) << " moment=" << c.moment << " axis=" << c.axis
-         << " machine=" << (c.serialMachine ? "serial" : "card");
+         << " machine=" << (c.serialMachine ? "serial" : "card")
+         << (c.idleStopFirst ? " idle-stop" : "") << (c.returnToStart ? " return-to-start" : "")
+         << (c.moveToOrigin ? " move-to-origin" : "");
     return line.str();
 }
 

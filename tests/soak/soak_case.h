@@ -40,11 +40,20 @@ std::string_view faultName(Fault fault);
 bool endsTheRun(Fault fault);
 
 // The part programs the runs choose from.
-enum class PartProgram { Stream, Points, ToolChange, Pause };
-inline constexpr int kPartPrograms = 4;
+enum class PartProgram { Stream, Points, ToolChange, Pause, Flat };
+inline constexpr int kPartPrograms = 5;
 
 std::string_view programFileName(PartProgram program);
 std::string_view programText(PartProgram program);
+
+// Where a program that ran to its end leaves the tool, in work units (X, Y, Z); NaN where it
+// depends on more than the program (Z after a tool change of another length).
+struct WorkPoint {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+};
+WorkPoint programEnd(PartProgram program);
 
 // What the operator does when the run waits in a pause that the fault (Escape) brought about.
 enum class PauseFollowUp { Resume, Reset, CloseWindow };
@@ -59,7 +68,10 @@ struct SoakCase {
     int axis = 0;                // the chip a per-axis fault strikes
     bool serialMachine = false;  // the serial toolchanger, carousel and I/O controller
     PauseFollowUp followUp = PauseFollowUp::Resume;
-    std::vector<int> answers;  // the operator's message box answers, in order (MessageAnswer)
+    bool idleStopFirst = false;  // the operator pressed Stop while idle before homing
+    bool returnToStart = false;  // the setup's return to the start point after a run
+    bool moveToOrigin = false;   // the setup's move to the origin before a run
+    std::vector<int> answers;    // the operator's message box answers, in order (MessageAnswer)
 };
 
 SoakCase drawCase(std::uint64_t seed, int index);

@@ -1,5 +1,6 @@
 #include "tests/soak/soak_run.h"
 
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -154,8 +155,8 @@ void writeConfiguration(const std::filesystem::path& folder, const SoakCase& c, 
     for (int tool = 1; tool <= 4; ++tool)
         setStand(config, tool, 2.0 * tool, 17.5, 3);
     setStand(config, 5, 10, 17.5, 3);
-    config.returnToStartAfterRun = false;
-    config.moveToOriginBeforeRun = false;
+    config.returnToStartAfterRun = c.returnToStart;
+    config.moveToOriginBeforeRun = c.moveToOrigin;
     config.overrideSpeeds = false;
     config.restoreOriginOnStart = true;
     config.remoteBoxMode = 1;
@@ -163,11 +164,51 @@ void writeConfiguration(const std::filesystem::path& folder, const SoakCase& c, 
     store.saveConfig();
 }
 
+// The scripted operator as the program sees it, with the desktop's termination signal beside
+// it: like the program's signal pipe, a signal is taken from any event handling, also the
+// paint-only handling of a streamed block.
+class SignallingOperator final : public OperatorInterface {
+  public:
+    explicit SignallingOperator(ScriptedOperator& op) : op_(op) {}
+    std::function<void()> onSignal;  // the exit on SIGTERM
+    bool signalPending = false;
+
+    MessageAnswer messageBox(const MessageBoxRequest& r) override { return op_.messageBox(r); }
+    std::string numericEntry(const NumericEntryRequest& r) override { return op_.numericEntry(r); }
+    SystemAnswer systemMessageBox(const SystemMessageRequest& r) override {
+        return op_.systemMessageBox(r);
+    }
+    std::string textEntry(const TextEntryRequest& r) override { return op_.textEntry(r); }
+    void showModalWindow(ModalWindow& w) override { op_.showModalWindow(w); }
+    int chooseMachinePreset() override { return op_.chooseMachinePreset(); }
+    void showSplash(const SplashContent& c) override { op_.showSplash(c); }
+    void closeSplash() override { op_.closeSplash(); }
+    void handlePendingEvents() override {
+        takeSignal();
+        op_.handlePendingEvents();
+    }
+    bool handlingPendingEvents() const override { return op_.handlingPendingEvents(); }
+    void repaintMainWindow() override { op_.repaintMainWindow(); }
+    void handleEventsWithoutInput() override {
+        takeSignal();
+        op_.handleEventsWithoutInput();
+    }
+
+  private:
+    void takeSignal() {
+        if (!signalPending || !onSignal) return;
+        signalPending = false;
+        onSignal();
+    }
+    ScriptedOperator& op_;
+};
+
 // One start of the program on the card: its operator, inputs and serial lines.
 struct Session {
     Session(sim::SimulatedDriverLibrary& card, WatchedClock& clock, WatchedDriver& driver,
             const std::filesystem::path& folder)
         : op(clock),
+          ui(op),
           toolchangerLine(
               [&card](std::string_view sent) { return card.card().serialExchange(1, sent); }),
           ioLine([&card](std::string_view sent) { return card.card().serialExchange(2, sent); }) {
@@ -180,9 +221,11 @@ struct Session {
         };
         program = std::make_unique<ControlProgram>(std::move(services));
         window = std::make_unique<MainWindowLogic>(program->mainWindowParts());
+        ui.onSignal = [this] { program->shutdown.exitOnSignal(SIGTERM); };
     }
 
     ScriptedOperator op;
+    SignallingOperator ui;
     FakeInstanceRegistry instances;
     ScriptedInputState input;
     RecordingProcessPriority priority;
@@ -230,6 +273,8 @@ class CaseRunner {
     void lookForPause();
     void closeProgram();
     void checkMachineSafe(const char* when);
+    WorkPoint workPosition();
+    void checkRunEnd(const WorkPoint& atStart);
     void checkFiles();
     void restart();
     void clearFaults();
@@ -249,7 +294,9 @@ class CaseRunner {
     double struckAt_ = -1;
     bool hangThrown_ = false;
     bool runStarted_ = false;
-    bool struckInRun_ = false;  // the fault came while the run was running or paused
+    // How long the log was when the fault struck (when the program took it, for a gesture
+    // that arrives as an event): a run that started before and ended after it was struck.
+    std::size_t struckLogOffset_ = std::string::npos;
     bool followUpDone_ = false;
     bool lookingForPauses_ = false;
 };
@@ -257,7 +304,9 @@ class CaseRunner {
 void CaseRunner::strike() {
     sim::SimulatedCard& card = card_.card();
     const int chip = c_.axis;
-    struckInRun_ = session_->program->run.phase != RunPhase::Idle;
+    // A gesture that arrives as an event strikes when the program takes it.
+    auto inRunNow = [this] { struckLogOffset_ = std::filesystem::file_size(folder_ / "log.dat"); };
+    inRunNow();
     switch (c_.fault) {
         case Fault::PowerLoss:
             machine().setControllerPower(false, card.now());
@@ -303,7 +352,10 @@ void CaseRunner::strike() {
             break;
         case Fault::Stop: {
             MainWindowLogic& window = *session_->window;
-            session_->op.scheduleAt(0, [&window] { window.stopButtonDown(); });
+            session_->op.scheduleAt(0, [&window, inRunNow] {
+                inRunNow();
+                window.stopButtonDown();
+            });
             break;
         }
         case Fault::Escape:
@@ -311,17 +363,28 @@ void CaseRunner::strike() {
             break;
         case Fault::Reset: {
             MainWindowLogic& window = *session_->window;
-            session_->op.scheduleAt(0, [&window] { window.pauseButton(); });
+            session_->op.scheduleAt(0, [&window, inRunNow] {
+                inRunNow();
+                window.pauseButton();
+            });
             break;
         }
         case Fault::CloseWindow: {
             MainWindowLogic& window = *session_->window;
-            session_->op.scheduleAt(0, [&window] { (void)window.onClose(); });
+            session_->op.scheduleAt(0, [&window, inRunNow] {
+                inRunNow();
+                (void)window.onClose();
+            });
             break;
         }
         case Fault::Terminate: {
-            ControlProgram& program = *session_->program;
-            session_->op.scheduleAt(0, [&program] { program.shutdown.exitOnSignal(SIGTERM); });
+            Session& s = *session_;
+            struckLogOffset_ = std::string::npos;
+            s.ui.onSignal = [&s, inRunNow] {
+                inRunNow();
+                s.program->shutdown.exitOnSignal(SIGTERM);
+            };
+            s.ui.signalPending = true;
             break;
         }
     }
@@ -395,7 +458,8 @@ void CaseRunner::firstSession() {
     lookingForPauses_ = true;
     lookForPause();
 
-    s.program->manual.homeAllAxes();
+    if (c_.idleStopFirst) s.window->stopButtonDown();
+    s.program->manual.homeRequest(AxisChoice::All);
     s.program->tools.setCurrentTool(machine().chuck().toolInChuck());
 
     const std::filesystem::path part = folder_ / std::string(programFileName(c_.program));
@@ -405,6 +469,7 @@ void CaseRunner::firstSession() {
     const std::filesystem::path opFile = folder_ / (part.stem().string() + ".BRK");
     if (!std::filesystem::exists(opFile)) {
         fail("the part program was not preprocessed");
+        closeProgram();
         return;
     }
     // The card's calendar runs in 2003: the program is older than its op file, both older than
@@ -413,8 +478,10 @@ void CaseRunner::firstSession() {
     (void)setFileTime(opFile, {2003, 3, 5, 9, 0, 1});
 
     runStarted_ = true;
+    const WorkPoint atStart = workPosition();
     s.window->startButton();
     lookingForPauses_ = false;
+    checkRunEnd(atStart);
     checkMachineSafe("after the run");
     closeProgram();
 }
@@ -425,6 +492,38 @@ void CaseRunner::closeProgram() {
     (void)s.window->onClose();
     s.program->shutdown.exitOnSignal(SIGTERM);
     fail("the program did not end on SIGTERM");
+}
+
+// Where the chips hold the tool, in the program's work coordinates.
+WorkPoint CaseRunner::workPosition() {
+    const sim::CardSnapshot card = card_.card().snapshot();
+    const MachineConfig& config = session_->program->config();
+    const MachineCoordinates& at = session_->program->coordinates;
+    std::array<double, 3> axis{};
+    for (std::size_t a = 0; a < 3; ++a)
+        axis[a] =
+            static_cast<double>(card.axes[a].desired) / config.axisScale[a] - at.workOrigin[a];
+    if (config.swapXY) return {axis[1], -axis[0], axis[2]};
+    return {axis[0], axis[1], axis[2]};
+}
+
+// A run that the log calls finished left the tool where the program ends (or, returning to the
+// start, where it started).
+void CaseRunner::checkRunEnd(const WorkPoint& atStart) {
+    const std::string name(programFileName(c_.program));
+    const std::string log = test::readText(folder_ / "log.dat");
+    if (lastRunEnd(log, name).rfind("END   ", 0) != 0) return;
+    const WorkPoint want = c_.returnToStart ? atStart : programEnd(c_.program);
+    const WorkPoint got = workPosition();
+    constexpr double kTolerance = 0.002;
+    auto off = [](double w, double g) { return !std::isnan(w) && std::fabs(w - g) > kTolerance; };
+    if (off(want.x, got.x) || off(want.y, got.y) || off(want.z, got.z)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the finished run left the tool at X%.4f Y%.4f Z%.4f, not X%.4f Y%.4f Z%.4f",
+                      got.x, got.y, got.z, want.x, want.y, want.z);
+        fail(text);
+    }
 }
 
 // The machine as the card sees it, not as the program believes it.
@@ -557,7 +656,11 @@ SoakResult CaseRunner::run() {
 
     const bool startLogged = log.find("START " + name) != std::string::npos;
     if (startLogged && runEnd.empty()) fail("the run has no ending line in the log");
-    if (struckInRun_ && endsTheRun(c_.fault) && runEnd.rfind("END   ", 0) == 0)
+    const std::size_t startAt = log.rfind("START " + name);
+    const bool struckInRun = struckLogOffset_ != std::string::npos &&
+                             startAt != std::string::npos && startAt < struckLogOffset_ &&
+                             log.rfind(runEnd) >= struckLogOffset_;
+    if (struckInRun && endsTheRun(c_.fault) && runEnd.rfind("END   ", 0) == 0)
         fail("the run was logged as finished after the fault (" + runEnd + ")");
     checkFiles();
     restart();
