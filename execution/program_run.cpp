@@ -400,7 +400,8 @@ void ProgramRun::endRun() {
     // Nor coolant running, nor an output the program switched on.
     if (stoppedRun || resetRun) env_.io.programOutputsOff();
     if (stoppedRun || resetRun) pauseFor(env_.clock, 0.1);
-    if (env_.config().returnToStartAfterRun && !run.stopRequested) returnToStart();
+    // The verdict is logged before the way back to the start point: the run is over, and an
+    // exit on the way back (the window closed, SIGTERM) would leave it without its line.
     const std::string percentText = formatShortest(percent);
     if (stoppedRun) {
         env_.log.logEvent("ABORT " + programName_ + " |at " + percentText + "%");
@@ -409,6 +410,7 @@ void ProgramRun::endRun() {
     } else {
         env_.log.logEvent("END   " + programName_);
     }
+    if (env_.config().returnToStartAfterRun && !run.stopRequested) returnToStart();
     showpercent(env_.window, run, stoppedRun || resetRun ? 0 : 1);
     if (trace_) {
         ControlState& status = env_.window[ctl::kStatusLine2];

@@ -2,6 +2,7 @@
 // window's Preprocess, Start, a click, Resume, Reset, Skip, the feed override.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -292,6 +293,29 @@ TEST_F(ProgramRunTest, TheReturnToStartStopsWhenZCannotBeRaised) {
     EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 2)), 1) << "X stayed where the program ended";
     EXPECT_LE(std::abs(desiredCounts(1) - countsOf(1, 1)), 1);
     EXPECT_EQ(program->run.phase, RunPhase::Idle);
+}
+
+// The run's verdict is logged before the return to the start point: a window closed on the way
+// back must not leave the run without its ending line (the reports would count it as open).
+TEST_F(ProgramRunTest, AnExitDuringTheReturnToStartFindsTheRunLoggedAsEnded) {
+    started([](MachineConfig& c) { c.returnToStartAfterRun = true; });
+    ASSERT_TRUE(preprocessed("G20 G90\nG0 X0 Y0 Z0\nG0 X3\nM30\n"));
+    std::function<void()> closeOnTheWayBack = [&] {
+        if (logHas("CMRUN: return to start point")) {
+            window->onClose();
+        } else {
+            op.scheduleAt(now() + 0.05, closeOnTheWayBack);
+        }
+    };
+    op.scheduleAt(now() + 0.05, closeOnTheWayBack);
+
+    EXPECT_THROW(window->startButton(), ProgramEnded);
+
+    const std::string log = logText();
+    const std::size_t end = log.find("END   bracket.nc");
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_LT(end, log.find("interface exit"));
+    EXPECT_EQ(log.find("ABORT "), std::string::npos);
 }
 
 TEST_F(ProgramRunTest, AMotionDataFileCutShortStopsTheRunAndSaysSo) {
