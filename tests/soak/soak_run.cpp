@@ -274,6 +274,7 @@ class CaseRunner {
     void closeProgram();
     void checkMachineSafe(const char* when);
     WorkPoint workPosition();
+    WorkPoint machinePosition();  // the chips' positions, axis by axis
     void checkRunEnd(const WorkPoint& atStart);
     void checkFiles();
     void restart();
@@ -478,7 +479,7 @@ void CaseRunner::firstSession() {
     (void)setFileTime(opFile, {2003, 3, 5, 9, 0, 1});
 
     runStarted_ = true;
-    const WorkPoint atStart = workPosition();
+    const WorkPoint atStart = machinePosition();
     s.window->startButton();
     lookingForPauses_ = false;
     checkRunEnd(atStart);
@@ -494,7 +495,36 @@ void CaseRunner::closeProgram() {
     fail("the program did not end on SIGTERM");
 }
 
+// A fault after which a run that goes on still ends where the program ends: a pause the operator
+// resumed, or something the run does not use.
+bool leavesTheRunAlone(Fault fault) {
+    switch (fault) {
+        case Fault::Escape:
+        case Fault::Reset:
+        case Fault::RemoteStop:
+        case Fault::ProbeStuck:
+        case Fault::HomeSwitchStuck:
+        case Fault::HomeSwitchBouncing:
+        case Fault::CarouselJam:
+        case Fault::IoControllerSilent:
+        case Fault::DoorOpened:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Where the chips hold the tool, in the program's work coordinates.
+WorkPoint CaseRunner::machinePosition() {
+    const sim::CardSnapshot card = card_.card().snapshot();
+    const MachineConfig& config = session_->program->config();
+    WorkPoint at;
+    at.x = static_cast<double>(card.axes[0].desired) / config.axisScale[0];
+    at.y = static_cast<double>(card.axes[1].desired) / config.axisScale[1];
+    at.z = static_cast<double>(card.axes[2].desired) / config.axisScale[2];
+    return at;
+}
+
 WorkPoint CaseRunner::workPosition() {
     const sim::CardSnapshot card = card_.card().snapshot();
     const MachineConfig& config = session_->program->config();
@@ -508,13 +538,24 @@ WorkPoint CaseRunner::workPosition() {
 }
 
 // A run that the log calls finished left the tool where the program ends (or, returning to the
-// start, where it started).
+// start, where it started: machine positions, axis by axis).
 void CaseRunner::checkRunEnd(const WorkPoint& atStart) {
     const std::string name(programFileName(c_.program));
     const std::string log = test::readText(folder_ / "log.dat");
-    if (lastRunEnd(log, name).rfind("END   ", 0) != 0) return;
+    const std::string runEnd = lastRunEnd(log, name);
+    if (runEnd.rfind("END   ", 0) != 0) return;
+    if (struckLogOffset_ != std::string::npos) {
+        // A fault after the verdict may stop the way back to the start; before it, only a
+        // pause that was resumed, or a fault that leaves a run alone, lets it end where it
+        // should.
+        if (struckLogOffset_ > log.rfind(runEnd)) {
+            if (c_.returnToStart) return;
+        } else if (!leavesTheRunAlone(c_.fault)) {
+            return;
+        }
+    }
     const WorkPoint want = c_.returnToStart ? atStart : programEnd(c_.program);
-    const WorkPoint got = workPosition();
+    const WorkPoint got = c_.returnToStart ? machinePosition() : workPosition();
     constexpr double kTolerance = 0.002;
     auto off = [](double w, double g) { return !std::isnan(w) && std::fabs(w - g) > kTolerance; };
     if (off(want.x, got.x) || off(want.y, got.y) || off(want.z, got.z)) {
@@ -577,6 +618,9 @@ void CaseRunner::clearFaults() {
 // takes the origin back exactly when the card still holds the positions the exit recorded.
 void CaseRunner::restart() {
     clearFaults();
+    // A chip whose motor is off lets its desired position follow the encoder (a cable put back
+    // makes the count jump): the positions the restart reads are those once the card settled.
+    card_.card().runFor(0.5);
     const std::string recovery = test::readText(folder_ / OriginRecovery::kFileName);
     const std::optional<RecoveryRecord> record = parseRecoveryFile(recovery);
     const sim::CardSnapshot card = card_.card().snapshot();
