@@ -128,13 +128,22 @@ void ProgramRun::runProgram() {
     run.skipPointReached = false;
     run.resetRequested = false;
     waitForInterruptReleased();
-    if (env_.motion.ensureControllerEnabled() != EnableCheck::Enabled) return;
+    programPath_ = currentProgramPath(env_.run);
+    programName_ = currentProgramName(env_.run);
+    // Its START line is in the log: a run that never moved still gets its ending line, or the
+    // reports count it as open.
+    auto notRun = [this] { env_.log.logEvent("ABORT " + programName_ + " |at 0%"); };
+    if (env_.motion.ensureControllerEnabled() != EnableCheck::Enabled) {
+        notRun();
+        return;
+    }
     run.stopRequested = false;
     run.pauseRequested = false;
 
-    programPath_ = currentProgramPath(env_.run);
-    programName_ = currentProgramName(env_.run);
-    if (!readHeaderAndOpen(programPath_)) return;
+    if (!readHeaderAndOpen(programPath_)) {
+        notRun();
+        return;
+    }
     trace_ = c.plotsEnabled ? std::make_unique<PlotTrace>() : nullptr;
     for (int i = 0; i < 4; ++i) {
         const auto a = static_cast<std::size_t>(i);

@@ -318,6 +318,32 @@ TEST_F(ProgramRunTest, AnExitDuringTheReturnToStartFindsTheRunLoggedAsEnded) {
     EXPECT_EQ(log.find("ABORT "), std::string::npos);
 }
 
+// The controller reset just after the START line (a power dip): the run asks to enable it,
+// the operator declines, nothing moves, and the START still gets a line the reports read as
+// ended.
+TEST_F(ProgramRunTest, ARunTheControllerResetRightAtItsStartIsLoggedAsAborted) {
+    started();
+    ASSERT_TRUE(preprocessed(kLongLine));
+    bool reset = false;
+    input.beforeQuery = [&] {
+        if (!reset && logHas("START bracket.nc")) {
+            reset = true;
+            machine().powerCycle();
+        }
+    };
+    op.answerMessageBox(MessageAnswer::No);  // "Enable the controller now?"
+    const double xBefore = machine().machine().axisPosition(0);
+
+    window->startButton();
+
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(operatorMessages().back(),
+              "Controller not enabled.\r\n\r\nEnable the controller now?");
+    EXPECT_TRUE(logHas("ABORT bracket.nc |at 0%")) << logText();
+    EXPECT_FALSE(logHas("END   bracket.nc"));
+    EXPECT_NEAR(machine().machine().axisPosition(0), xBefore, 1e-3) << "nothing moved";
+}
+
 TEST_F(ProgramRunTest, AMotionDataFileCutShortStopsTheRunAndSaysSo) {
     started();
     ASSERT_TRUE(preprocessed(kLongLine));
