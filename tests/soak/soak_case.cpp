@@ -109,7 +109,6 @@ bool endsTheRun(Fault fault) {
         case Fault::AmplifierFault:
         case Fault::CablePulled:
         case Fault::ChipSilent:
-        case Fault::Stop:
         case Fault::Terminate:
             return true;
         default:

@@ -35,8 +35,9 @@ inline constexpr int kFaultKinds = 19;
 std::string_view faultName(Fault fault);
 
 // A fault that, landing inside a run, must end it as stopped or reset: the machine cannot go on
-// (no torque, no counters, a chip that does not answer) or the operator asked it to end without
-// a question he could answer "no" (Stop, SIGTERM).
+// (no torque, no counters, a chip that does not answer) or the desktop ends the program
+// (SIGTERM). Stop is not among them: in a streamed block it ramps down into a pause, where the
+// operator may still resume.
 bool endsTheRun(Fault fault);
 
 // The part programs the runs choose from.

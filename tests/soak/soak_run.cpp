@@ -13,6 +13,7 @@
 #include <string>
 
 #include "config/config_store.h"
+#include "core/main_window_controls.h"
 #include "execution/current_program.h"
 #include "execution/program_dates.h"
 #include "platform/clock.h"
@@ -172,6 +173,9 @@ class SignallingOperator final : public OperatorInterface {
     explicit SignallingOperator(ScriptedOperator& op) : op_(op) {}
     std::function<void()> onSignal;  // the exit on SIGTERM
     bool signalPending = false;
+    // Paint-only passes so far: a click or a close that waits in the queue through one is
+    // eaten (the window takes no input then), as the program's input blocker does.
+    int paintOnlyPasses = 0;
 
     MessageAnswer messageBox(const MessageBoxRequest& r) override { return op_.messageBox(r); }
     std::string numericEntry(const NumericEntryRequest& r) override { return op_.numericEntry(r); }
@@ -190,6 +194,7 @@ class SignallingOperator final : public OperatorInterface {
     bool handlingPendingEvents() const override { return op_.handlingPendingEvents(); }
     void repaintMainWindow() override { op_.repaintMainWindow(); }
     void handleEventsWithoutInput() override {
+        ++paintOnlyPasses;
         takeSignal();
         op_.handleEventsWithoutInput();
     }
@@ -270,6 +275,7 @@ class CaseRunner {
     void firstSession();
     void strike();
     void holdGesture(double t);
+    void click(std::function<void()> action);
     void lookForPause();
     void closeProgram();
     void checkMachineSafe(const char* when);
@@ -351,33 +357,31 @@ void CaseRunner::strike() {
         case Fault::RemoteStop:
             machine().pressRemoteStop(true);
             break;
-        case Fault::Stop: {
-            MainWindowLogic& window = *session_->window;
-            session_->op.scheduleAt(0, [&window, inRunNow] {
+        case Fault::Stop:
+            // The press is held a moment over the Stop button (a loop that polls the mouse sees
+            // it); its click reaches the window only if the window takes input meanwhile.
+            session_->input.leftButton = true;
+            session_->input.pointerOver = std::string(ctl::kStopButton);
+            click([this, inRunNow] {
                 inRunNow();
-                window.stopButtonDown();
+                session_->window->stopButtonDown();
             });
             break;
-        }
         case Fault::Escape:
             session_->input.escape = true;
             break;
-        case Fault::Reset: {
-            MainWindowLogic& window = *session_->window;
-            session_->op.scheduleAt(0, [&window, inRunNow] {
+        case Fault::Reset:
+            click([this, inRunNow] {
                 inRunNow();
-                window.pauseButton();
+                session_->window->pauseButton();
             });
             break;
-        }
-        case Fault::CloseWindow: {
-            MainWindowLogic& window = *session_->window;
-            session_->op.scheduleAt(0, [&window, inRunNow] {
+        case Fault::CloseWindow:
+            click([this, inRunNow] {
                 inRunNow();
-                (void)window.onClose();
+                (void)session_->window->onClose();
             });
             break;
-        }
         case Fault::Terminate: {
             Session& s = *session_;
             struckLogOffset_ = std::string::npos;
@@ -391,10 +395,24 @@ void CaseRunner::strike() {
     }
 }
 
+// A click of the operator: taken at the window's next event handling, unless a paint-only pass
+// ate it first.
+void CaseRunner::click(std::function<void()> action) {
+    Session& s = *session_;
+    const int passes = s.ui.paintOnlyPasses;
+    s.op.scheduleAt(0, [&s, passes, action = std::move(action)] {
+        if (s.ui.paintOnlyPasses == passes) action();
+    });
+}
+
 // Releases what a gesture or a fault holds only for a moment.
 void CaseRunner::holdGesture(double t) {
     if (t < struckAt_ + kHoldSeconds) return;
     session_->input.escape = false;
+    if (c_.fault == Fault::Stop) {
+        session_->input.leftButton = false;
+        session_->input.pointerOver.clear();
+    }
     if (c_.fault == Fault::RemoteStop) machine().pressRemoteStop(false);
 }
 
@@ -499,6 +517,7 @@ void CaseRunner::closeProgram() {
 // resumed, or something the run does not use.
 bool leavesTheRunAlone(Fault fault) {
     switch (fault) {
+        case Fault::Stop:
         case Fault::Escape:
         case Fault::Reset:
         case Fault::RemoteStop:
