@@ -344,6 +344,41 @@ TEST_F(ProgramRunTest, ARunTheControllerResetRightAtItsStartIsLoggedAsAborted) {
     EXPECT_NEAR(machine().machine().axisPosition(0), xBefore, 1e-3) << "nothing moved";
 }
 
+// Z stands still under a program of X and Y only, so the stream does not drive it; losing its
+// chip or its cable meanwhile must still stop the run (Z would drop onto the part).
+enum class UnstreamedFault { CablePulled, ChipSilent };
+
+class UnstreamedAxisFault : public ProgramRunTest,
+                            public ::testing::WithParamInterface<UnstreamedFault> {};
+
+TEST_P(UnstreamedAxisFault, StopsTheRun) {
+    started();
+    ASSERT_TRUE(preprocessed("G20 G90\nG0 X0 Y0\nG1 X4 F30\nM30\n"));
+    op.answerMessageBox(MessageAnswer::No);  // "Re-enable the controller?"
+    const double runStart = now();
+    bool struck = false;
+    input.beforeQuery = [&] {
+        if (struck || now() < runStart + 3.0) return;
+        struck = true;
+        if (GetParam() == UnstreamedFault::CablePulled) {
+            machine().machine().setCablePulled(2, true);
+        } else {
+            machine().chip(2).setAnswering(false);
+        }
+    };
+
+    window->startButton();
+
+    ASSERT_TRUE(struck);
+    EXPECT_TRUE(logHas("ABORT bracket.nc")) << logText();
+    EXPECT_FALSE(logHas("END   bracket.nc"));
+    EXPECT_LT(std::abs(desiredCounts(0)), std::abs(countsOf(0, 3.5))) << "X stopped short";
+}
+
+INSTANTIATE_TEST_SUITE_P(ZUnderAnXYProgram, UnstreamedAxisFault,
+                         ::testing::Values(UnstreamedFault::CablePulled,
+                                           UnstreamedFault::ChipSilent));
+
 TEST_F(ProgramRunTest, AMotionDataFileCutShortStopsTheRunAndSaysSo) {
     started();
     ASSERT_TRUE(preprocessed(kLongLine));
