@@ -33,7 +33,11 @@ bool AxisMotion::centreJogButtonHeld() {
 }
 
 bool AxisMotion::axisFaulted(int axis) {
-    if (!env_.axisPresent(axis) || env_.run.stopRequested) return false;
+    // A run being stopped brings its axes down itself. Stop pressed while no run was going
+    // leaves the request standing until the next run: it must not hide a jam from the moves
+    // made meanwhile (a goto, the move to the origin before a run).
+    const bool runStopping = env_.run.stopRequested && env_.run.phase != RunPhase::Idle;
+    if (!env_.axisPresent(axis) || runStopping) return false;
     return (chips_.readStatus(axis) & lm629::kFaultMask) != 0 || chips_.notAnswering(axis);
 }
 
