@@ -300,7 +300,6 @@ class CaseRunner {
     double strikeAt_ = 0;
     double struckAt_ = -1;
     bool hangThrown_ = false;
-    bool runStarted_ = false;
     // How long the log was when the fault struck (when the program took it, for a gesture
     // that arrives as an event): a run that started before and ended after it was struck.
     std::size_t struckLogOffset_ = std::string::npos;
@@ -496,7 +495,6 @@ void CaseRunner::firstSession() {
     (void)setFileTime(part, {2003, 3, 5, 9, 0, 0});
     (void)setFileTime(opFile, {2003, 3, 5, 9, 0, 1});
 
-    runStarted_ = true;
     const WorkPoint atStart = machinePosition();
     s.window->startButton();
     lookingForPauses_ = false;
