@@ -65,7 +65,13 @@ class WatchedClock final : public Clock {
         return t;
     }
     CalendarTime localTime() override { return card_.localTime(); }
-    void yieldBetweenPolls() override { card_.yieldBetweenPolls(); }
+    // A wait without a time limit may poll only the inputs between its yields: the time it
+    // lets pass is watched here.
+    void yieldBetweenPolls() override {
+        card_.yieldBetweenPolls();
+        if (watch && cardSeconds) watch(cardSeconds());
+    }
+    std::function<double()> cardSeconds;  // the card's time, without the cost of a reading
 
   private:
     Clock& card_;
@@ -267,7 +273,9 @@ std::optional<std::string> logDamage(const std::string& log) {
 class CaseRunner {
   public:
     explicit CaseRunner(const SoakCase& c)
-        : c_(c), card_(machineFor(c)), clock_(*card_.clock()), driver_(card_, clock_) {}
+        : c_(c), card_(machineFor(c)), clock_(*card_.clock()), driver_(card_, clock_) {
+        clock_.cardSeconds = [this] { return sim::toSeconds(card_.card().now()); };
+    }
 
     SoakResult run();
 
