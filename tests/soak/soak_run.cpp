@@ -29,6 +29,7 @@
 #include "testing/scripted_input_state.h"
 #include "testing/scripted_operator.h"
 #include "testing/throwing_program_end.h"
+#include "testing/watched_clock.h"
 #include "tests/support/simulated_driver.h"
 #include "tests/support/temp_folder.h"
 
@@ -51,30 +52,6 @@ constexpr double kHomeTravel[3] = {0.25, 0.25, 5.7};
 // Thrown once, from the card's clock, when a session outlives its budget.
 struct SessionHang {
     double at = 0;
-};
-
-// The card's clock with a watch on every reading: the fault's moment and the session's budget.
-class WatchedClock final : public Clock {
-  public:
-    explicit WatchedClock(Clock& card) : card_(card) {}
-    std::function<void(double)> watch;
-
-    double monotonicSeconds() override {
-        const double t = card_.monotonicSeconds();
-        if (watch) watch(t);
-        return t;
-    }
-    CalendarTime localTime() override { return card_.localTime(); }
-    // A wait without a time limit may poll only the inputs between its yields: the time it
-    // lets pass is watched here.
-    void yieldBetweenPolls() override {
-        card_.yieldBetweenPolls();
-        if (watch && cardSeconds) watch(cardSeconds());
-    }
-    std::function<double()> cardSeconds;  // the card's time, without the cost of a reading
-
-  private:
-    Clock& card_;
 };
 
 // The simulated card behind the program's driver seam, watched at every register access too: a
@@ -274,7 +251,7 @@ class CaseRunner {
   public:
     explicit CaseRunner(const SoakCase& c)
         : c_(c), card_(machineFor(c)), clock_(*card_.clock()), driver_(card_, clock_) {
-        clock_.cardSeconds = [this] { return sim::toSeconds(card_.card().now()); };
+        clock_.quietSeconds = [this] { return sim::toSeconds(card_.card().now()); };
     }
 
     SoakResult run();
