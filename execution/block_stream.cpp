@@ -163,8 +163,21 @@ void ProgramRun::onEventMark() {
     }
 }
 
+bool ProgramRun::unstreamedAxisFaulted() {
+    if (++ticksSinceUnstreamedCheck_ < kUnstreamedCheckTicks) return false;
+    ticksSinceUnstreamedCheck_ = 0;
+    for (int axis = 0; axis < 4; ++axis) {
+        if ((axisMask_ & (1u << axis)) != 0 || !env_.axisPresent(axis)) continue;
+        const std::uint32_t status = env_.chips.readStatus(axis) & (kStatusMask & 0xFFu);
+        if (status != 0 || env_.chips.notAnswering(axis)) return true;
+    }
+    return false;
+}
+
 void ProgramRun::checkStreamStatus(std::uint32_t status) {
-    if (status == 0 && env_.io.controllerPowered()) return;
+    // The card reports only the streamed axes' chips; an axis standing still meanwhile (Z under
+    // an XY program) can lose its cable, its amplifier or its chip too, and Z then drops.
+    if (status == 0 && env_.io.controllerPowered() && !unstreamedAxisFaulted()) return;
     atRest_ = true;
     env_.motion.reportControllerError();
     env_.run.stopRequested = true;

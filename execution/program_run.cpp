@@ -128,13 +128,22 @@ void ProgramRun::runProgram() {
     run.skipPointReached = false;
     run.resetRequested = false;
     waitForInterruptReleased();
-    if (env_.motion.ensureControllerEnabled() != EnableCheck::Enabled) return;
+    programPath_ = currentProgramPath(env_.run);
+    programName_ = currentProgramName(env_.run);
+    // Its START line is in the log: a run that never moved still gets its ending line, or the
+    // reports count it as open.
+    auto notRun = [this] { env_.log.logEvent("ABORT " + programName_ + " |at 0%"); };
+    if (env_.motion.ensureControllerEnabled() != EnableCheck::Enabled) {
+        notRun();
+        return;
+    }
     run.stopRequested = false;
     run.pauseRequested = false;
 
-    programPath_ = currentProgramPath(env_.run);
-    programName_ = currentProgramName(env_.run);
-    if (!readHeaderAndOpen(programPath_)) return;
+    if (!readHeaderAndOpen(programPath_)) {
+        notRun();
+        return;
+    }
     trace_ = c.plotsEnabled ? std::make_unique<PlotTrace>() : nullptr;
     for (int i = 0; i < 4; ++i) {
         const auto a = static_cast<std::size_t>(i);
@@ -400,7 +409,8 @@ void ProgramRun::endRun() {
     // Nor coolant running, nor an output the program switched on.
     if (stoppedRun || resetRun) env_.io.programOutputsOff();
     if (stoppedRun || resetRun) pauseFor(env_.clock, 0.1);
-    if (env_.config().returnToStartAfterRun && !run.stopRequested) returnToStart();
+    // The verdict is logged before the way back to the start point: the run is over, and an
+    // exit on the way back (the window closed, SIGTERM) would leave it without its line.
     const std::string percentText = formatShortest(percent);
     if (stoppedRun) {
         env_.log.logEvent("ABORT " + programName_ + " |at " + percentText + "%");
@@ -409,6 +419,7 @@ void ProgramRun::endRun() {
     } else {
         env_.log.logEvent("END   " + programName_);
     }
+    if (env_.config().returnToStartAfterRun && !run.stopRequested) returnToStart();
     showpercent(env_.window, run, stoppedRun || resetRun ? 0 : 1);
     if (trace_) {
         ControlState& status = env_.window[ctl::kStatusLine2];

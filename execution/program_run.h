@@ -125,6 +125,9 @@ class ProgramRun {
     void rampStream(bool down);
     void onEventMark();
     void checkStreamStatus(std::uint32_t status);
+    // A present axis the program does not stream (outside its axes) that shows a fault or
+    // stopped answering; looked at every kUnstreamedCheckTicks ticks.
+    bool unstreamedAxisFaulted();
     void prepareChipsForStreaming();
     double progress() const;
     // At most every kPaintInterval, right after a tick: positions and progress into the window
@@ -165,6 +168,8 @@ class ProgramRun {
     std::unique_ptr<PlotTrace> trace_;
     BacklashCounts backlash_{};
     double lastPaint_ = -1e9;
+    static constexpr int kUnstreamedCheckTicks = 60;  // 0.1 s at 600 ticks a second
+    int ticksSinceUnstreamedCheck_ = 0;
     double lastTick_ = -1;
     double tickPeriod_ = 1.0 / 600;
     StreamTiming timing_;

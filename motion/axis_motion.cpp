@@ -33,7 +33,11 @@ bool AxisMotion::centreJogButtonHeld() {
 }
 
 bool AxisMotion::axisFaulted(int axis) {
-    if (!env_.axisPresent(axis) || env_.run.stopRequested) return false;
+    // A run being stopped brings its axes down itself. Stop pressed while no run was going
+    // leaves the request standing until the next run: it must not hide a jam from the moves
+    // made meanwhile (a goto, the move to the origin before a run).
+    const bool runStopping = env_.run.stopRequested && env_.run.phase != RunPhase::Idle;
+    if (!env_.axisPresent(axis) || runStopping) return false;
     return (chips_.readStatus(axis) & lm629::kFaultMask) != 0 || chips_.notAnswering(axis);
 }
 
@@ -165,6 +169,9 @@ void AxisMotion::reportControllerError() {
     const std::string report = controllerErrorReport();
     io_.engageBrake();
     stopAllAxes(true);
+    // The spindle may run on the serial toolchanger controller, which clearing the card's
+    // outputs does not reach.
+    io_.spindleOff(true);
     io_.controlOutputsOff();
     io_.programOutputsOff();
     env_.log.logErrorBlock(report);

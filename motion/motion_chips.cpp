@@ -355,6 +355,10 @@ void MotionChips::initializeController(bool keepPositions, bool skipEnable) {
         }
         const bool answered = keepPositions ? rearmAxisChip(axis) : resetAxisChip(axis);
         if (!answered) {
+            // Demo mode writes nothing more to the card, the exit's outputs off among it: the
+            // tool outputs (the chuck in a tool change) go off now, while the card still takes
+            // them.
+            env_.board.setToolOutputs(0);
             env_.board.enterDemoMode();
             env_.events.notifyDemoModeEntered("axis " + std::to_string(axis + 1) +
                                               " controller not answering");

@@ -114,6 +114,14 @@ void SerialDeviceLink::send(std::string_view command, double waitSeconds) {
     if (waitSeconds > 0) (void)waitDone(waitSeconds);
 }
 
+void SerialDeviceLink::sendAtExit(std::string_view command) {
+    if (active()) {
+        send(command, 0);
+        return;
+    }
+    if (up_ && port_) port_->write(command);
+}
+
 DeviceWaitEnd SerialDeviceLink::waitDone(double timeoutSeconds) {
     if (!active()) return DeviceWaitEnd::LinkDown;
     const double limit = timeoutSeconds == 0 ? kDefaultCompletionWait : timeoutSeconds;

@@ -62,6 +62,11 @@ class SerialDeviceLink {
     // with `waitSeconds` above 0 then waits that long at most for its completion.
     void send(std::string_view command, double waitSeconds);
 
+    // At exit: the command sent as usual to a device that answers. A device that stopped
+    // answering gets it written once, without waiting: only its replies may be lost (a wire cut
+    // one way), and nothing else would switch off what it drives.
+    void sendAtExit(std::string_view command);
+
     // Waits for the latest command to complete; 0 seconds means 3. A failure the device
     // reported and a timeout are told to the operator.
     [[nodiscard]] DeviceWaitEnd waitDone(double timeoutSeconds);

@@ -18,7 +18,11 @@ void SerialLinks::openIoControllerLink() {
 }
 
 void SerialLinks::closeAtExit() {
-    if (configStore_.config.serialIoController) sendToIoController(kIoControllerOutputsOff);
+    if (configStore_.config.serialToolchanger) {
+        toolchanger_.sendAtExit("spindleoff;");
+        toolchanger_.sendAtExit("coolantoff;");
+    }
+    if (configStore_.config.serialIoController) ioController_.sendAtExit(kIoControllerOutputsOff);
     toolchanger_.closePort();
     ioController_.closePort();
 }

@@ -61,7 +61,9 @@ class SerialLinks {
         return ioController_.query(question, expected);
     }
 
-    // At exit: the I/O controller's outputs off (when it is configured), then both ports closed.
+    // At exit: the toolchanger controller's spindle and coolant and the I/O controller's outputs
+    // off (each when it is configured; a device that stopped answering is written to once,
+    // without waiting for it), then both ports closed.
     void closeAtExit();
 
     // The toolchanger controller's carousel was homed and has not failed since: it homes again

@@ -160,12 +160,8 @@ void Shutdown::exitProgram(ExitPath path) {
     }
 
     // 2-3. The serial devices' outputs off and their ports closed. A device that stopped
-    //      answering is not written to again (its link is dead), so this never waits on it.
+    //      answering is written to without waiting for it, so this never waits on it.
     SerialLinks& links = p_.serialLinks;
-    if (links.toolchangerLinkUp()) {
-        links.sendToToolchanger("spindleoff;");
-        links.sendToToolchanger("coolantoff;");
-    }
     links.closeAtExit();
 
     // 4. Where the machine stands, for the next start.

@@ -2,6 +2,7 @@
 // window's Preprocess, Start, a click, Resume, Reset, Skip, the feed override.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -293,6 +294,90 @@ TEST_F(ProgramRunTest, TheReturnToStartStopsWhenZCannotBeRaised) {
     EXPECT_LE(std::abs(desiredCounts(1) - countsOf(1, 1)), 1);
     EXPECT_EQ(program->run.phase, RunPhase::Idle);
 }
+
+// The run's verdict is logged before the return to the start point: a window closed on the way
+// back must not leave the run without its ending line (the reports would count it as open).
+TEST_F(ProgramRunTest, AnExitDuringTheReturnToStartFindsTheRunLoggedAsEnded) {
+    started([](MachineConfig& c) { c.returnToStartAfterRun = true; });
+    ASSERT_TRUE(preprocessed("G20 G90\nG0 X0 Y0 Z0\nG0 X3\nM30\n"));
+    std::function<void()> closeOnTheWayBack = [&] {
+        if (logHas("CMRUN: return to start point")) {
+            window->onClose();
+        } else {
+            op.scheduleAt(now() + 0.05, closeOnTheWayBack);
+        }
+    };
+    op.scheduleAt(now() + 0.05, closeOnTheWayBack);
+
+    EXPECT_THROW(window->startButton(), ProgramEnded);
+
+    const std::string log = logText();
+    const std::size_t end = log.find("END   bracket.nc");
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_LT(end, log.find("interface exit"));
+    EXPECT_EQ(log.find("ABORT "), std::string::npos);
+}
+
+// The controller reset just after the START line (a power dip): the run asks to enable it,
+// the operator declines, nothing moves, and the START still gets a line the reports read as
+// ended.
+TEST_F(ProgramRunTest, ARunTheControllerResetRightAtItsStartIsLoggedAsAborted) {
+    started();
+    ASSERT_TRUE(preprocessed(kLongLine));
+    bool reset = false;
+    input.beforeQuery = [&] {
+        if (!reset && logHas("START bracket.nc")) {
+            reset = true;
+            machine().powerCycle();
+        }
+    };
+    op.answerMessageBox(MessageAnswer::No);  // "Enable the controller now?"
+    const double xBefore = machine().machine().axisPosition(0);
+
+    window->startButton();
+
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(operatorMessages().back(),
+              "Controller not enabled.\r\n\r\nEnable the controller now?");
+    EXPECT_TRUE(logHas("ABORT bracket.nc |at 0%")) << logText();
+    EXPECT_FALSE(logHas("END   bracket.nc"));
+    EXPECT_NEAR(machine().machine().axisPosition(0), xBefore, 1e-3) << "nothing moved";
+}
+
+// Z stands still under a program of X and Y only, so the stream does not drive it; losing its
+// chip or its cable meanwhile must still stop the run (Z would drop onto the part).
+enum class UnstreamedFault { CablePulled, ChipSilent };
+
+class UnstreamedAxisFault : public ProgramRunTest,
+                            public ::testing::WithParamInterface<UnstreamedFault> {};
+
+TEST_P(UnstreamedAxisFault, StopsTheRun) {
+    started();
+    ASSERT_TRUE(preprocessed("G20 G90\nG0 X0 Y0\nG1 X4 F30\nM30\n"));
+    op.answerMessageBox(MessageAnswer::No);  // "Re-enable the controller?"
+    const double runStart = now();
+    bool struck = false;
+    input.beforeQuery = [&] {
+        if (struck || now() < runStart + 3.0) return;
+        struck = true;
+        if (GetParam() == UnstreamedFault::CablePulled) {
+            machine().machine().setCablePulled(2, true);
+        } else {
+            machine().chip(2).setAnswering(false);
+        }
+    };
+
+    window->startButton();
+
+    ASSERT_TRUE(struck);
+    EXPECT_TRUE(logHas("ABORT bracket.nc")) << logText();
+    EXPECT_FALSE(logHas("END   bracket.nc"));
+    EXPECT_LT(std::abs(desiredCounts(0)), std::abs(countsOf(0, 3.5))) << "X stopped short";
+}
+
+INSTANTIATE_TEST_SUITE_P(ZUnderAnXYProgram, UnstreamedAxisFault,
+                         ::testing::Values(UnstreamedFault::CablePulled,
+                                           UnstreamedFault::ChipSilent));
 
 TEST_F(ProgramRunTest, AMotionDataFileCutShortStopsTheRunAndSaysSo) {
     started();

@@ -61,6 +61,24 @@ TEST_F(AxisMotionTest, DominantAxisIsTheFurthestAndTheLaterOneOnATie) {
     p.motion.stopAllAxes(true);
 }
 
+// Stop pressed while the machine stood idle leaves the run's stop request set until the next
+// run; a move meanwhile (a goto, the move to the origin before a run) still sees a jam.
+TEST_F(AxisMotionTest, AStopPressedWhileIdleDoesNotBlindTheNextMoveToAFault) {
+    writeConfig();
+    ControlProgram& p = started();
+    p.runControl.stopButtonDown();
+    machine().machine().setAxisJammed(0, true);
+    op.answerMessageBox(MessageAnswer::No);  // "Re-enable the controller?"
+    const double start = clock().monotonicSeconds();
+
+    EXPECT_FALSE(p.motion.moveAxisAndWait(0, 10, 1, 3.0));
+
+    EXPECT_LT(clock().monotonicSeconds() - start, 3.0) << "found long before the move's time";
+    ASSERT_FALSE(operatorMessages().empty());
+    EXPECT_NE(operatorMessages().front().find("POSITION ERROR"), std::string::npos)
+        << operatorMessages().front();
+}
+
 TEST_F(AxisMotionTest, MoveOfNoLengthSendsNothingAndMakesOneSupervisionPass) {
     writeConfig();
     ControlProgram& p = onFakeCard();

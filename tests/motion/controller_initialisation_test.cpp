@@ -81,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ControllerInitialisation, ChipThatStopsAnsweringLaterIsReportedNotWaitedOnForever) {
     writeConfig();
     ControlProgram& p = started();
+    p.board.setToolOutputs(0x03);  // coolant and the chuck open, as inside a tool change
     machine().chip(1).setAnswering(false);
     op.answerMessageBox(MessageAnswer::Yes);  // re-enable: the chip still does not answer
     const double start = clock().monotonicSeconds();
@@ -95,6 +96,11 @@ TEST_F(ControllerInitialisation, ChipThatStopsAnsweringLaterIsReportedNotWaitedO
               "Error communicating with controller.  Check the cables and make sure the controller "
               "power is on.");
     EXPECT_TRUE(p.board.demoMode());
+    // Demo mode writes nothing to the card any more, the exit's outputs off among it: the
+    // outputs went off before the program let go of the card.
+    const sim::CardSnapshot outputs = machine().snapshot();
+    EXPECT_EQ(outputs.toolOutputs, 0);
+    EXPECT_EQ(outputs.controlOutputs, 0);
 }
 
 TEST_F(ControllerInitialisation, ChipSilentWhileTheMachineStandsIsFoundByThePositionDisplay) {

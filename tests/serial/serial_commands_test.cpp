@@ -45,6 +45,34 @@ TEST_F(SerialFixture, SpindleAndCoolantCommandsOfTheMachineIoReachTheController)
     EXPECT_TRUE(operatorMessages().empty());
 }
 
+// The controller error stops what turns: with the spindle on the toolchanger controller, clearing
+// the card's outputs alone leaves it running while the operator reads the report, and after it
+// (the controller still powered: an amplifier fault, a card that was reset).
+TEST_F(SerialFixture, AControllerErrorStopsTheSpindleTheToolchangerRuns) {
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+    };
+    const Case cases[] = {
+        {"amplifier fault", [this] { machine().setAmplifierFault(0, true); }},
+        {"card power cycle", [this] { sim.card().powerCycle(); }},
+    };
+    ControlProgram& p = make([](MachineConfig& c) { c.spindle.delay = 0; });
+    ASSERT_EQ(runStartup(p, *window), StartupOutcome::Running);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.io.setSpindleSpeed(12000, true);
+        sim.card().runFor(2.0);
+        ASSERT_TRUE(machine().spindleRunning());
+        c.fault();
+        op.answerMessageBox(MessageAnswer::No);  // "Re-enable the controller?"
+        p.motion.reportControllerError();
+        sim.card().runFor(3.0);  // longer than the spindle's run-down
+        EXPECT_FALSE(machine().spindleRunning());
+        machine().setAmplifierFault(0, false);
+    }
+}
+
 // Every command of the toolchanger's vocabulary, in an order that tells its effect, sent
 // exactly as listed and waited for as long as its callers wait (or long enough to see it done).
 TEST_F(SerialFixture, EveryToolchangerCommandIsWrittenAsListedAndCarriedOut) {

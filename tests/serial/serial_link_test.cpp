@@ -42,6 +42,16 @@ class EachDevice : public SerialFixture, public ::testing::WithParamInterface<De
     std::string harmless() const {
         return device() == Device::Toolchanger ? "coolanton;" : "outon,3;";
     }
+    // `writes` followed by what the exit writes to the device (answering or not): its outputs
+    // off.
+    std::vector<std::string> thenTheExit(std::vector<std::string> writes) const {
+        if (device() == Device::Toolchanger) {
+            writes.insert(writes.end(), {"spindleoff;", "coolantoff;"});
+        } else {
+            writes.emplace_back("outoff\r");
+        }
+        return writes;
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(SerialLink, EachDevice, ::testing::ValuesIn(kDevices),
@@ -64,10 +74,11 @@ TEST_P(EachDevice, NoAcknowledgeAfterSixAttemptsIsReportedAndTheToolchangerEndsT
     const double start = now();
     if (GetParam().sendTimeoutEndsProgram) {
         EXPECT_THROW(send(device(), harmless(), 5), ProgramEnded);
+        EXPECT_EQ(line(device()).writes(), thenTheExit(repeated(harmless(), 6)));
     } else {
         send(device(), harmless(), 5);
+        EXPECT_EQ(line(device()).writes(), repeated(harmless(), 6));
     }
-    EXPECT_EQ(line(device()).writes(), repeated(harmless(), 6));
     EXPECT_GE(now() - start, 6.0);
     ASSERT_FALSE(operatorMessages().empty());
     EXPECT_EQ(operatorMessages().front(), std::string(GetParam().sendTimeout).substr(1));
@@ -143,7 +154,7 @@ TEST_P(EachDevice, AQuestionWithoutAValidAnswerIsAskedSixTimesThenTheProgramEnds
     if (device() == Device::Toolchanger) line(device()).addStrayByteAfterAcknowledges('x', 6);
     const std::string caption = program->mainWindow.caption;
     EXPECT_THROW(query(device(), "toolpresent;", 'y'), ProgramEnded);
-    EXPECT_EQ(line(device()).writes(), repeated("toolpresent;", 6));
+    EXPECT_EQ(line(device()).writes(), thenTheExit(repeated("toolpresent;", 6)));
     EXPECT_EQ(program->mainWindow.caption, caption + "12345");
     EXPECT_EQ(operatorMessages(),
               std::vector<std::string>{std::string(GetParam().checkTimeout).substr(1)});

@@ -31,7 +31,6 @@ struct ExitCase {
     std::function<void(Rig&)> trigger;
     const char* logLine;  // the path's own line
     int status;
-    bool toolchangerAnswers = true;  // else its spindle and coolant cannot be told anything
 };
 
 void PrintTo(const ExitCase& c, std::ostream* out) {
@@ -88,10 +87,10 @@ TEST_P(ExitPaths, LeaveTheMachineSafeAndSayHowTheProgramEnded) {
     EXPECT_EQ(after.controlOutputs, 0);
     EXPECT_EQ(after.toolOutputs, 0);
     EXPECT_TRUE(after.brakeEngaged);
-    if (c.toolchangerAnswers) {
-        EXPECT_FALSE(after.spindleRunning);
-        EXPECT_FALSE(after.coolant);
-    }
+    // Also when the toolchanger stopped answering: only its replies were lost, so the exit's
+    // spindle and coolant commands still reach it.
+    EXPECT_FALSE(after.spindleRunning);
+    EXPECT_FALSE(after.coolant);
     EXPECT_FALSE(ioController().output(3)) << "the I/O controller's outputs are off";
     EXPECT_FALSE(sim.open()) << "the card is closed";
     if (c.duringMove) {
@@ -130,7 +129,9 @@ void cancelInErrorDialog(Rig& r) {
 
 void silenceTheToolchanger(Rig& r) {
     r.toolchangerLine.setDeviceSilent(true);
-    r.p.io.coolantOff();  // six unanswered attempts: the program ends
+    // Six unanswered attempts of a command that leaves spindle and coolant running: the
+    // program ends.
+    r.p.serialLinks.sendToToolchanger("cleanon;");
 }
 
 void damageTheConfigurationAndReadIt(Rig& r) {
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"ErrorDialogCancel", true, cancelInErrorDialog,
                                "reenable controller: cancel selected", 0},
                       ExitCase{"ToolchangerTimeout", true, silenceTheToolchanger,
-                               "serial device not answering: exit", 1, false},
+                               "serial device not answering: exit", 1},
                       ExitCase{"ConfigurationError", true, damageTheConfigurationAndReadIt,
                                "probeReleaseTimeout = nan", 1},
                       ExitCase{"SIGTERM", true, [](Rig& r) { signalTheProgram(r, SIGTERM); },
