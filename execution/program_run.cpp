@@ -127,6 +127,7 @@ void ProgramRun::runProgram() {
     run.skipToMiscPauseArmed = false;
     run.skipPointReached = false;
     run.resetRequested = false;
+    finishedLastRun_ = false;
     waitForInterruptReleased();
     programPath_ = currentProgramPath(env_.run);
     programName_ = currentProgramName(env_.run);
@@ -418,6 +419,7 @@ void ProgramRun::endRun() {
         env_.log.logEvent("RESET " + programName_ + " |at " + percentText + "%");
     } else {
         env_.log.logEvent("END   " + programName_);
+        finishedLastRun_ = true;
     }
     if (env_.config().returnToStartAfterRun && !run.stopRequested) returnToStart();
     showpercent(env_.window, run, stoppedRun || resetRun ? 0 : 1);

@@ -65,12 +65,16 @@ class ProgramRun {
     void applyFeedOverrideIfChanged();
 
     const StreamTiming& streamTiming() const { return timing_; }
+    // Whether the last runProgram ran the program to its end ("END" logged): false for a run
+    // stopped, reset, or refused before it moved (the controller not enabled, files unreadable).
+    bool finishedLastRun() const { return finishedLastRun_; }
     // The paint pass's spacing in the card's time.
     static constexpr double kPaintInterval = 0.1;
     static constexpr int kRampSteps = 150;
     static constexpr std::uint32_t kStatusMask = 0xB2B2B2B2u;
 
   private:
+    bool finishedLastRun_ = false;
     // ---- ops (program_run.cpp)
     bool readHeaderAndOpen(const std::string& programPath);
     void showNextEventTime();

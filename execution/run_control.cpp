@@ -215,8 +215,11 @@ void RunControl::startOrResume() {
     } else {
         runLoop_.runProgram();
     }
-    lastStart_ =
-        run.stopRequested || run.resetRequested ? StartResult::Stopped : StartResult::Completed;
+    // A run that never moved (the controller refused in the run's own check, its files could
+    // not be read) did not complete either, though nothing asked it to stop.
+    lastStart_ = run.stopRequested || run.resetRequested || !runLoop_.finishedLastRun()
+                     ? StartResult::Stopped
+                     : StartResult::Completed;
     showRunTimeEstimate(env_.window, env_.log, path);
     if (c.allowFeedOverride) {
         feedPanel.visible = false;

@@ -341,7 +341,10 @@ TEST_F(ProgramRunTest, ARunTheControllerResetRightAtItsStartIsLoggedAsAborted) {
               "Controller not enabled.\r\n\r\nEnable the controller now?");
     EXPECT_TRUE(logHas("ABORT bracket.nc |at 0%")) << logText();
     EXPECT_FALSE(logHas("END   bracket.nc"));
-    EXPECT_NEAR(machine().machine().axisPosition(0), xBefore, 1e-3) << "nothing moved";
+    EXPECT_NEAR(machine().machine().axisPosition(0), xBefore, 1e-3)
+        << "nothing moved";  // Start says so too: the command line's batch reads it and must not go
+                             // on as after a part.
+    EXPECT_EQ(program->runControl.lastStart(), StartResult::Stopped);
 }
 
 // Z stands still under a program of X and Y only, so the stream does not drive it; losing its
