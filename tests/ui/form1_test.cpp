@@ -142,7 +142,7 @@ TEST_F(Form1Test, FeedOverrideArrowsLeftSlowerRightFaster) {
         EXPECT_EQ(program->run.feedDivisorRequested, c.divisor);
         EXPECT_EQ(child<QLabel>(w, ctl::kFeedOverridePercent).text().toStdString(), c.percent);
         EXPECT_EQ(thumbLeft() > thumbBefore ? +1 : -1, c.thumbMoves);
-        grab(QString("issue-23-feed-override-%1.png").arg(c.arrow));
+        grab(QString("form1-feed-override-%1.png").arg(c.arrow));
     }
 }
 
