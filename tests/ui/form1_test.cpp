@@ -12,18 +12,12 @@
 #include "execution/progress_bar.h"
 #include "shell/startup.h"
 #include "tests/support/program_fixture.h"
+#include "tests/ui/widget_lookup.h"
 
 namespace vantor {
 namespace {
 
-// The control of that name in the window; a missing one fails the test (by the exception).
-template <typename T = QWidget>
-T& child(const QWidget& window, std::string_view name) {
-    T* control =
-        window.findChild<T*>(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
-    if (control == nullptr) throw std::runtime_error("no control " + std::string(name));
-    return *control;
-}
+using test::child;
 
 class Form1Test : public test::ProgramFixture {
   protected:

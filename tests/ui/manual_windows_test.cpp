@@ -9,18 +9,14 @@
 
 #include "shell/startup.h"
 #include "tests/support/program_fixture.h"
+#include "tests/ui/widget_lookup.h"
 #include "ui/form1.h"
 #include "ui/hz_dialog_goto_form.h"
 
 namespace vantor {
 namespace {
 
-template <typename T = QWidget>
-T& child(const QWidget& window, const std::string& name) {
-    T* control = window.findChild<T*>(QString::fromStdString(name));
-    if (control == nullptr) throw std::runtime_error("no control " + name);
-    return *control;
-}
+using test::child;
 
 void grab(QWidget& w, const QString& name) {
     QDir().mkpath(VANTOR_SCREENSHOT_DIR);

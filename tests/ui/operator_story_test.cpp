@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "tests/execution/run_fixture.h"
+#include "tests/ui/widget_lookup.h"
 #include "ui/fileform.h"
 #include "ui/form1.h"
 
@@ -23,13 +24,7 @@ constexpr const char* kBracket =
     "G1 Y1\n"
     "M30\n";
 
-template <typename T = QWidget>
-T& child(const QWidget& window, std::string_view name) {
-    T* control =
-        window.findChild<T*>(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
-    if (control == nullptr) throw std::runtime_error("no control " + std::string(name));
-    return *control;
-}
+using test::child;
 
 class OperatorStoryTest : public test::RunFixture {
   protected:

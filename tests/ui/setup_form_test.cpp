@@ -17,6 +17,7 @@
 #include "core/event_log.h"
 #include "shell/startup.h"
 #include "tests/support/program_fixture.h"
+#include "tests/ui/widget_lookup.h"
 #include "ui/form1.h"
 #include "ui/qt_operator_interface.h"
 
@@ -25,13 +26,7 @@ namespace {
 
 using namespace setupctl;
 
-template <typename T = QWidget>
-T& child(const QWidget& window, std::string_view name) {
-    T* control =
-        window.findChild<T*>(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
-    if (control == nullptr) throw std::runtime_error("no control " + std::string(name));
-    return *control;
-}
+using test::child;
 
 // Chooses a row of a list box as the operator's click does.
 void chooseRow(const QWidget& window, std::string_view list, int row) {

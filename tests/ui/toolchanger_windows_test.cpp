@@ -11,6 +11,7 @@
 
 #include "shell/startup.h"
 #include "tests/support/program_fixture.h"
+#include "tests/ui/widget_lookup.h"
 #include "toolchanger/advanced_tool.h"
 #include "toolchanger/carousel_dialog.h"
 #include "toolchanger/chuck_dialog.h"
@@ -25,12 +26,7 @@ void grab(QWidget& w, const QString& name) {
     ASSERT_TRUE(w.grab().save(QString(VANTOR_SCREENSHOT_DIR) + "/" + name));
 }
 
-template <typename T = QWidget>
-T& child(const QWidget& window, const char* name) {
-    T* control = window.findChild<T*>(name);
-    if (control == nullptr) throw std::runtime_error(std::string("no control ") + name);
-    return *control;
-}
+using test::child;
 
 class ToolchangerWindows : public test::ProgramFixture {
   protected:
