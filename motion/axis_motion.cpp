@@ -180,11 +180,11 @@ void AxisMotion::reportControllerError() {
                                          MessageLevel::Error, MessageStyle::EnlargedUnlogged);
     switch (answer) {
         case MessageAnswer::Yes:
-            chips_.initializeController(true, false);
+            reinitializeKeepingPositions(false);
             env_.log.logEvent("reenable controller: yes selected");
             break;
         case MessageAnswer::No:
-            chips_.initializeController(true, true);
+            reinitializeKeepingPositions(true);
             env_.log.logEvent("reenable controller: no selected");
             break;
         case MessageAnswer::Cancel:
@@ -204,7 +204,7 @@ EnableCheck AxisMotion::ensureControllerEnabled() {
     env_.serial.setCarouselHomed(false);
     switch (answer) {
         case MessageAnswer::Yes:
-            chips_.initializeController(true, false);
+            reinitializeKeepingPositions(false);
             return EnableCheck::EnabledNow;
         case MessageAnswer::No:
             return EnableCheck::Declined;
@@ -212,6 +212,22 @@ EnableCheck AxisMotion::ensureControllerEnabled() {
             break;
     }
     return EnableCheck::Cancelled;
+}
+
+void AxisMotion::reinitializeKeepingPositions(bool skipEnable) {
+    std::string lost;
+    for (int axis = 0; axis < 4; ++axis) {
+        if (!env_.axisPresent(axis) || !chips_.chipWasReset(axis)) continue;
+        env_.coordinates.homedAxes[static_cast<std::size_t>(axis)] = false;
+        if (!lost.empty()) lost += ", ";
+        lost += env_.configStore.axes.axisLetters[static_cast<std::size_t>(axis)];
+    }
+    chips_.initializeController(true, skipEnable);
+    if (lost.empty()) return;
+    env_.log.logEvent("controller was reset: not homed " + lost);
+    env_.dialogs.showOperatorMessage("The controller was reset: the positions of " + lost +
+                                         " are lost.\r\nHome the machine before it works again.",
+                                     MessageLevel::Notice);
 }
 
 bool AxisMotion::allAxesHomed() const {

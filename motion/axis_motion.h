@@ -71,6 +71,10 @@ class AxisMotion {
     bool axisFaulted(int axis);
     int coordinatedMove(double acceleration, double feed, std::array<double, 4> target, int axes,
                         bool relative);
+    // Re-arms the chips keeping their positions. An axis whose chip was reset meanwhile (the
+    // controller lost its power) counts from zero where it stands: it is no longer homed, and
+    // the operator is told to home it before the machine works in the old coordinates.
+    void reinitializeKeepingPositions(bool skipEnable);
 
     MotionEnvironment& env_;
     MotionChips& chips_;

@@ -100,6 +100,18 @@ std::uint8_t MotionChips::readStatus(int axis) {
     return static_cast<std::uint8_t>(env_.board.readPort(statusPort(axis)));
 }
 
+bool MotionChips::chipWasReset(int axis) {
+    if (env_.board.demoMode() || !env_.axisPresent(axis)) return false;
+    writeCommand(axis, lm629::kReadSignals);
+    std::array<std::uint8_t, 2> bytes{};
+    for (std::uint8_t& byte : bytes) {
+        (void)waitChipReady(axis);
+        byte = static_cast<std::uint8_t>(env_.board.readPort(dataPort(axis)));
+    }
+    const auto signals = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+    return (signals & lm629::kSignalFilterUpdated) == 0;
+}
+
 std::int32_t MotionChips::readRealPositionCounts(int axis) {
     return readLong(axis, lm629::kReadRealPosition);
 }

@@ -45,6 +45,11 @@ class MotionChips {
     double velocityFactor(int axis) const;
     double accelerationFactor(int axis) const;
     std::uint8_t readStatus(int axis);
+    // True when the chip has been reset since the program last loaded its filter: its power came
+    // back (the controller was switched off or cycled) or something reset it, and its position
+    // counters started again from zero. Only a reset clears the chip's "filter updated" signal,
+    // which every loadFilter sets. False in demo mode and for an absent axis.
+    bool chipWasReset(int axis);
 
     bool loadTrajectory(int axis, double acceleration, double velocity, double position);
     void loadRelativeTrajectory(int axis, double acceleration, double velocity, double distance);

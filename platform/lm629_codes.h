@@ -42,6 +42,9 @@ inline constexpr std::uint8_t kMotorOff = 0x80;
 // The event flags that RSTI clears and MSKI masks (bits 1 to 6).
 inline constexpr std::uint8_t kEventFlags = 0x7E;
 
+// Signals register (RDSIGS): set by UDF, cleared only by LFIL and by a reset of the chip.
+inline constexpr std::uint16_t kSignalFilterUpdated = 0x2000;
+
 // LTRJ control word.
 inline constexpr std::uint16_t kTrajForward = 0x1000;
 inline constexpr std::uint16_t kTrajVelocityMode = 0x0800;

@@ -177,8 +177,15 @@ void OriginRecovery::saveAtExit() {
     chips.chipWaitLimited = true;  // a silent chip costs seconds here, not the exit
     // Emptied first: whatever happens from here on, no record of an earlier exit survives.
     forgetRecord();
+    bool reset = false;
+    for (int axis = 0; axis < 4 && !reset; ++axis)
+        reset = chips.chipWasReset(axis);
     if (!p_.motion.allAxesHomed()) {
         p_.log.logEvent("restore not saved (not homed)");
+    } else if (reset) {
+        // The counters started again from zero where the axes stood: positions saved now would
+        // match what the chips hold at the next start, and old references would be taken back.
+        p_.log.logEvent("restore not saved (controller was reset)");
     } else {
         RecoveryRecord r;
         Clock& clock = p_.clock;

@@ -80,7 +80,8 @@ class OriginRecovery {
     // run. An exit before (a refused start) leaves the previous run's file alone.
     void arm() { armed_ = true; }
 
-    // Exit: writes the file (empty when not every axis is homed or a chip is too slow to read).
+    // Exit: writes the file (empty when not every axis is homed, a chip was reset since the
+    // controller was set up, or a chip is too slow to read).
     void saveAtExit();
     // Exit after the machine's units or axis scales changed in this run: the positions would be
     // read in the new units and the references, origin and limits were taken in the old ones,

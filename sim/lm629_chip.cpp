@@ -386,7 +386,7 @@ std::uint16_t Lm629Chip::signalsRegister() const {
     if (motorOn_ && !trajectory_.active()) signals |= 0x0400;  // on target
     if (trajectory_.velocityMode()) signals |= 0x0800;
     if (trajectory_.velocity() >= 0) signals |= 0x1000;
-    if (filterUpdated_) signals |= 0x2000;
+    if (filterUpdated_) signals |= kSignalFilterUpdated;
     if (bufferedAcceleration_ != trajectory_.acceleration()) signals |= 0x4000;
     if ((flags_ & interruptMask_ & kEventFlags) != 0) signals |= 0x8000;
     if (indexArmed_) signals |= 0x0001;

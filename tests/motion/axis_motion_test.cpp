@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "testing/recording_process_priority.h"
 #include "tests/motion/motion_fixture.h"
@@ -215,6 +217,64 @@ TEST_F(AxisMotionTest, ControllerEnabledCheckAsksOnlyWhenPowerIsOff) {
     EXPECT_EQ(p.motion.ensureControllerEnabled(), EnableCheck::EnabledNow);
     EXPECT_TRUE(machine().snapshot().amplifiersEnabled);
     EXPECT_EQ(p.motion.ensureControllerEnabled(), EnableCheck::Enabled);
+}
+
+// Re-enabling keeps the chips' positions; a chip that was reset meanwhile (the controller's power
+// went and came back) counts from zero where the axis stands, so that axis is homed no more and
+// the operator hears it. Each way the program re-arms the chips, and an untouched controller.
+TEST_F(AxisMotionTest, AReEnableAfterTheControllerWasResetForgetsTheHoming) {
+    struct Case {
+        const char* what;
+        bool powerCycled;
+        std::function<void(ControlProgram&)> reenable;
+    };
+    const std::vector<Case> cases = {
+        {"error report, yes", true,
+         [this](ControlProgram& p) {
+             op.answerMessageBox(MessageAnswer::Yes);
+             p.motion.reportControllerError();
+         }},
+        {"error report, no", true,
+         [this](ControlProgram& p) {
+             op.answerMessageBox(MessageAnswer::No);
+             p.motion.reportControllerError();
+         }},
+        {"enable before a start", true,
+         [this](ControlProgram& p) {
+             op.answerMessageBox(MessageAnswer::Yes);
+             EXPECT_EQ(p.motion.ensureControllerEnabled(), EnableCheck::EnabledNow);
+         }},
+        {"error report, controller untouched", false,
+         [this](ControlProgram& p) {
+             op.answerMessageBox(MessageAnswer::Yes);
+             p.motion.reportControllerError();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeConfig([](MachineConfig& config) { config.swapXY = false; });
+        ControlProgram& p = started();
+        ASSERT_TRUE(p.motion.moveAxisAndWait(0, 10, 2, 1.5));
+        p.coordinates.homedAxes = {true, true, true, false};
+        if (c.powerCycled) machine().powerCycle();
+        const std::size_t shownBefore = operatorMessages().size();
+        c.reenable(p);
+        const std::vector<std::string> told = operatorMessages();
+        if (c.powerCycled) {
+            EXPECT_EQ(p.coordinates.homedAxes, (std::array<bool, 4>{}));
+            EXPECT_FALSE(p.motion.allAxesHomed());
+            ASSERT_FALSE(told.empty());
+            EXPECT_EQ(told.back(),
+                      "The controller was reset: the positions of X, Y, Z are lost.\r\nHome the "
+                      "machine before it works again.");
+            EXPECT_TRUE(logHas("controller was reset: not homed X, Y, Z"));
+        } else {
+            EXPECT_TRUE(p.motion.allAxesHomed());
+            EXPECT_NEAR(p.chips.desiredPosition(0), 1.5, 0.001);
+            for (std::size_t i = shownBefore; i < told.size(); ++i)
+                EXPECT_EQ(told[i].find("controller was reset"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(AxisMotionTest, AllAxesHomedAndPriority) {

@@ -278,6 +278,33 @@ TEST_F(OriginRecoveryTest, AfterAPowerCycleEveryAxisAwayFromZeroIsOutOfRange) {
     EXPECT_FALSE(second.motion.allAxesHomed());
 }
 
+// The controller loses its power while the program runs: its counters start again from zero,
+// which is also what they read at the next start. A record written from them would match and
+// bring the old references back onto a machine whose positions are unknown.
+TEST_F(OriginRecoveryTest, AControllerResetDuringTheSessionKeepsNoRecord) {
+    for (const bool reenabled : {false, true}) {
+        SCOPED_TRACE(reenabled ? "re-enabled, then exit" : "exit at once");
+        configure();
+        ControlProgram& first = started();
+        moveAndDeclareHomed(first);
+        machine().powerCycle();
+        if (reenabled) {
+            op.answerMessageBox(MessageAnswer::Yes);  // "Re-enable the controller?"
+            first.motion.reportControllerError();
+        }
+        closeProgram(first);
+        EXPECT_EQ(test::readText(recoveryFile()), "");
+        EXPECT_TRUE(logHas(reenabled ? "restore not saved (not homed)"
+                                     : "restore not saved (controller was reset)"));
+
+        const int recoveredBefore = logCount("origin recovered");
+        ControlProgram& second = started();
+        EXPECT_EQ(logCount("origin recovered"), recoveredBefore);
+        EXPECT_FALSE(second.motion.allAxesHomed());
+        EXPECT_EQ(second.tools.currentTool(), 0);
+    }
+}
+
 TEST_F(OriginRecoveryTest, DemoModeReadsZeroPositionsSoOnlyARecordAtZeroIsTaken) {
     configure();
     test::writeText(folder / "demo.demo", "");
