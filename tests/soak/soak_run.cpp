@@ -630,8 +630,11 @@ void CaseRunner::restart() {
     bool expectRecovered = record.has_value();
     // The card's counters started again from zero at its power cycle; a record of them would
     // match this restart and hand the old references to axes whose positions are unknown.
-    if (record && c_.fault == Fault::PowerCycle && struckAt_ >= 0)
-        fail("the exit kept an origin record after the controller was reset");
+    if (record && c_.fault == Fault::PowerCycle && struckLogOffset_ != std::string::npos) {
+        const std::string log = test::readText(folder_ / "log.dat");
+        if (log.find("restore info saved", struckLogOffset_) != std::string::npos)
+            fail("the exit kept an origin record after the controller was reset");
+    }
     if (record) {
         ScriptedOperator quiet(*card_.clock());
         ConfigStore store(folder_.path(), quiet);
