@@ -13,11 +13,22 @@ class ProcessPriority {
     virtual void restore() = 0;
 };
 
-// sched_setscheduler / setpriority on this process.
+// sched_setscheduler / setpriority on the calling thread (the one that streams), as far as the
+// user's limits allow: the real-time class needs RLIMIT_RTPRIO above 0 (or the right to change
+// scheduling), a nice level below the current one needs RLIMIT_NICE. restore() goes back to the
+// class and nice level the thread had before.
 class LinuxProcessPriority final : public ProcessPriority {
   public:
     void raise(bool realTime) override;
     void restore() override;
+
+  private:
+    bool raised_ = false;
+    int niceBefore_ = 0;
 };
+
+// The lowest nice level (the highest priority) an unprivileged thread may take, given its
+// RLIMIT_NICE soft limit (the kernel's 1..40 scale, 20 - nice), never below `wanted`.
+int lowestPermittedNice(unsigned long long niceLimit, int wanted);
 
 }  // namespace vantor
