@@ -12,15 +12,18 @@
 namespace vantor::ui {
 
 struct QtInputState::X11 {
-    void* display = nullptr;
     int escape = 0;
     x11::JogKeyCodes jogKeys;
+    x11::PolledInput polled;
 };
 
 QtInputState::QtInputState() {
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        if (void* display = x11->display())
-            x11_ = new X11{display, x11::escapeKeyCode(display), x11::jogKeyCodes(display)};
+        void* display = x11->display();
+        void* connection = x11->connection();
+        if (display != nullptr && connection != nullptr)
+            x11_ = new X11{x11::escapeKeyCode(display), x11::jogKeyCodes(display),
+                           x11::PolledInput(connection, x11::rootWindow(display))};
     }
     qGuiApp->installEventFilter(this);
 }
@@ -66,24 +69,32 @@ bool QtInputState::ctrlHeld() {
 }
 
 bool QtInputState::escapeHeld() {
-    return x11_ != nullptr ? x11::keyDown(x11_->display, x11_->escape) : escapeSeen_;
+    return x11_ != nullptr ? x11_->polled.keyDown(x11_->escape) : escapeSeen_;
 }
 
 bool QtInputState::leftButtonHeld() {
-    return x11_ != nullptr ? x11::leftButtonDown(x11_->display)
+    return x11_ != nullptr ? (x11_->polled.pointer().mask & x11::kLeftButtonMask) != 0
                            : buttonsSeen_.testFlag(Qt::LeftButton);
 }
 
 bool QtInputState::rightButtonHeld() {
-    return x11_ != nullptr ? x11::rightButtonDown(x11_->display)
+    return x11_ != nullptr ? (x11_->polled.pointer().mask & x11::kRightButtonMask) != 0
                            : buttonsSeen_.testFlag(Qt::RightButton);
+}
+
+QPoint QtInputState::pointerPosition(const QWidget& widget) {
+    if (x11_ == nullptr) return widget.mapFromGlobal(QCursor::pos());
+    // The server's pixels; the widgets' coordinates are those divided by the screen's scale.
+    const x11::PolledInput::Pointer p = x11_->polled.pointer();
+    const QPointF global = QPointF(p.rootX, p.rootY) / widget.devicePixelRatioF();
+    return widget.mapFromGlobal(global.toPoint());
 }
 
 bool QtInputState::pointerInside(const std::string& controlName) {
     if (widgets_ == nullptr) return false;
     const QWidget* control = widgets_->widget(controlName);
     if (control == nullptr || !control->isVisible()) return false;
-    return control->rect().contains(control->mapFromGlobal(QCursor::pos()));
+    return control->rect().contains(pointerPosition(*control));
 }
 
 bool QtInputState::pointerOutsideMainWindow() {
@@ -91,7 +102,7 @@ bool QtInputState::pointerOutsideMainWindow() {
     // offscreen platform of a batch run) the pointer is taken to be on the window.
     if (x11_ == nullptr || widgets_ == nullptr || widgets_->window() == nullptr) return false;
     const QWidget* window = widgets_->window();
-    return !window->rect().contains(window->mapFromGlobal(QCursor::pos()));
+    return !window->rect().contains(pointerPosition(*window));
 }
 
 }  // namespace vantor::ui
@@ -128,7 +139,7 @@ bool QtInputState::jogKeyHeld(JogKey key) {
     if (x11_ == nullptr) return jogKeysSeen_.contains(key);
     const auto row = static_cast<int>(key) - static_cast<int>(JogKey::Left);
     for (int code : x11_->jogKeys.codes[row])
-        if (code != 0 && x11::keyDown(x11_->display, code)) return true;
+        if (code != 0 && x11_->polled.keyDown(code)) return true;
     return false;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <set>
 
 #include "platform/input_state.h"
+
+class QWidget;
 
 namespace vantor::ui {
 
@@ -12,7 +15,8 @@ class ModelWidgets;
 
 // Keys and mouse buttons held right now. On X11 the X server is asked directly, so the answer is
 // right even while the program is busy in a loop that processes no events (the point stream);
-// elsewhere the last key and button events seen stand in for it.
+// a loop that asks again and again gets the answer one round trip old and never waits for the
+// server. Elsewhere the last key and button events seen stand in for it.
 class QtInputState final : public QObject, public AsyncInputState {
   public:
     QtInputState();
@@ -37,6 +41,9 @@ class QtInputState final : public QObject, public AsyncInputState {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Where the pointer is, in `widget`'s coordinates.
+    QPoint pointerPosition(const QWidget& widget);
+
     struct X11;
     X11* x11_ = nullptr;  // null when not running on X11
     const ModelWidgets* widgets_ = nullptr;
