@@ -15,6 +15,8 @@ namespace vantor {
 namespace {
 constexpr std::size_t kReadChunk = 8192;
 constexpr double kChipLimit = 1073741808.0;
+// About a tenth of a second of reading on a slow disk.
+constexpr std::int32_t kShowBufferingBytes = 1 << 20;
 }  // namespace
 
 double ProgramRun::progress() const {
@@ -81,8 +83,12 @@ void ProgramRun::continuousBlock(std::int32_t size) {
     if (!stopped()) {
         ControlState& status = env_.window[ctl::kStatusLine2];
         const std::string saved = status.caption;
-        status.caption = "Buffering";
-        env_.ui.repaintMainWindow();
+        // Only a block long enough to keep the operator waiting says so: a repaint of the whole
+        // window for every short plunge of a drilling job costs more than reading it.
+        if (size > kShowBufferingBytes) {
+            status.caption = "Buffering";
+            env_.ui.repaintMainWindow();
+        }
         if (!readBlock(size)) {
             // Streaming the rest as no motion would leave the part uncut and call it finished.
             env_.log.logEvent("CMRUN: motion data file ends inside a block");
