@@ -11,7 +11,6 @@
 #include "platform/supervised_wait.h"
 #include "program_files/event_file.h"
 #include "program_files/program_files.h"
-#include "program_files/run_time_estimate.h"
 
 namespace vantor {
 
@@ -153,6 +152,7 @@ void ProgramRun::runProgram() {
     }
     const std::optional<OpFileHeader> header = readOpFileHeader(opFile_);
     axisMask_ = header ? static_cast<std::uint8_t>(header->axisMask & 0x0F) : 0;
+    remaining_ = header ? RemainingRunTime(opFile_, axisMask_) : RemainingRunTime();
     env_.log.logEvent("CMRUN " + programPath_);
     env_.log.logEvent("filesize " + std::to_string(header ? header->fileSize : 0));
     positionKnown_ = {};
@@ -165,6 +165,7 @@ void ProgramRun::runProgram() {
     while (!ended && !stopped()) {
         showNextEventTime();
         const Op op = readOp(opFile_);
+        remaining_.passed(op);
         // The reader gives an end op at the end of the file too: only one read from the file
         // ends the program; a file that simply stops is damaged.
         if (op.code == OpEndOfProgram && !opFile_) {
@@ -188,14 +189,13 @@ void ProgramRun::opFileCutShort() {
 }
 
 void ProgramRun::showNextEventTime() {
-    const NextToolChange next = scanToNextToolChange(opFile_, axisMask_);
+    const NextToolChange next = remaining_.nextToolChange();
     const CalendarTime now = env_.clock.localTime();
     ControlState& status = env_.window[ctl::kStatusLine2];
     if (next.tool != 0) {
         status.caption = "Next tool: " + clockTimeText(addSeconds(now, next.seconds));
     } else {
-        status.caption =
-            "End time: " + clockTimeText(addSeconds(now, estimateRunSeconds(opFile_, axisMask_)));
+        status.caption = "End time: " + clockTimeText(addSeconds(now, remaining_.secondsToEnd()));
     }
     status.foreground = kBlack;
 }

@@ -13,6 +13,7 @@
 #include "execution/stream_block.h"
 #include "program_files/op_file.h"
 #include "program_files/plot_file.h"
+#include "program_files/run_time_estimate.h"
 
 namespace vantor {
 
@@ -160,6 +161,8 @@ class ProgramRun {
     std::ifstream opFile_;
     std::ifstream motionFile_;
     std::uint8_t axisMask_ = 0;
+    // The status line's next tool change and end time, from one scan of the op file.
+    RemainingRunTime remaining_;
     std::int64_t motionFileLength_ = 0;
     std::vector<std::string> events_;
     std::size_t eventsConsumed_ = 0;

@@ -53,12 +53,20 @@ bool AxisMotion::waitMotionDone(int axis) {
                  for (int i = 0; i < 4; ++i)
                      if (axisFaulted(i)) return true;
                  return false;
-             }},
+             },
+         .eventIntervalSeconds = kOperatorWaitEventSeconds,
+         .lastEventPass = &lastEventPass_},
         [&] { return axis < 0 || (chips_.readStatus(axis) & lm629::kTrajectoryComplete) != 0; });
     if (end == WaitEnd::Reached) {
         // A move of no length still makes its one supervision pass, and the window takes its
-        // events as on every pass of a move.
-        if (axis < 0) env_.ui.handlePendingEvents();
+        // events when they are due, as on every pass of a move.
+        if (axis < 0) {
+            const double now = env_.clock.monotonicSeconds();
+            if (now - lastEventPass_ >= kOperatorWaitEventSeconds || now < lastEventPass_) {
+                lastEventPass_ = now;
+                env_.ui.handlePendingEvents();
+            }
+        }
         return true;
     }
     // The operator's stop is reported as a fault would be: everything stops, the report says

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <string>
 
 #include "motion/machine_io.h"
@@ -80,6 +81,9 @@ class AxisMotion {
     MotionChips& chips_;
     MachineIo& io_;
     bool reporting_ = false;  // the controller error dialogue is open
+    // The moves' waits share one event cadence: a run of short moves (a drilling job, a leg of
+    // a few milliseconds each) takes the window's events at a human rate, not once per move.
+    double lastEventPass_ = -std::numeric_limits<double>::infinity();
 };
 
 }  // namespace vantor

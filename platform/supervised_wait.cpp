@@ -9,8 +9,9 @@ WaitEnd superviseUntil(Clock& clock, OperatorInterface& ui, const SupervisedWait
     const bool limited = std::isfinite(wait.limitSeconds);
     const bool paced = wait.events != WaitEvents::None && wait.eventIntervalSeconds > 0;
     const double start = limited || paced ? clock.monotonicSeconds() : 0.0;
-    bool firstEventPass = true;
-    double lastEventPass = start;
+    bool firstEventPass = wait.lastEventPass == nullptr;
+    double ownLastEventPass = start;
+    double& lastEventPass = wait.lastEventPass != nullptr ? *wait.lastEventPass : ownLastEventPass;
     for (;;) {
         if (wait.stop && wait.stop()) return WaitEnd::Stopped;
         if (wait.fault && wait.fault()) return WaitEnd::Faulted;
@@ -18,7 +19,8 @@ WaitEnd superviseUntil(Clock& clock, OperatorInterface& ui, const SupervisedWait
         const double now = limited || paced ? clock.monotonicSeconds() : 0.0;
         if (limited && now - start >= wait.limitSeconds) return WaitEnd::TimedOut;
         if (wait.events != WaitEvents::None &&
-            (!paced || firstEventPass || now - lastEventPass >= wait.eventIntervalSeconds)) {
+            (!paced || firstEventPass || now - lastEventPass >= wait.eventIntervalSeconds ||
+             now < lastEventPass)) {
             firstEventPass = false;
             lastEventPass = now;
             if (wait.events == WaitEvents::All)

@@ -46,15 +46,20 @@ struct SupervisedWait {
     // Handling events costs far more than a poll (a repaint, every timer the window runs): a
     // wait for the operator, who is slow, may take them every 50 ms instead of every 1 ms.
     double eventIntervalSeconds = 0;
+    // Waits that follow one another closely (the legs of a run's moves, a few milliseconds
+    // each) may share one cadence: the clock time of the last event pass of any of them, kept
+    // by the caller and updated here. Without it the first pass of every wait handles events.
+    double* lastEventPass = nullptr;
 };
 
 // Polls until `reached` holds, the stop gesture, a fault or the time limit; says which ended
 // it. Each pass checks, in this order, the stop gesture, the fault, the condition and the
 // limit, and ends at the first that holds; a pass that ends nothing handles events as `wait`
-// says (at most every eventIntervalSeconds, the first pass always) and then yields the
-// processor (Clock::yieldBetweenPolls, about a millisecond). So one pass costs the checks, a
-// yield and, at the chosen cadence, an event pass. The clock is read only for a time limit or
-// an event interval: an unlimited wait that handles events on every pass reads it not at all.
+// says (at most every eventIntervalSeconds; the first pass always, unless the cadence is
+// shared) and then yields the processor (Clock::yieldBetweenPolls, about a millisecond). So
+// one pass costs the checks, a yield and, at the chosen cadence, an event pass. The clock is
+// read only for a time limit or an event interval: an unlimited wait that handles events on
+// every pass reads it not at all.
 [[nodiscard]] WaitEnd superviseUntil(Clock& clock, OperatorInterface& ui,
                                      const SupervisedWait& wait,
                                      const std::function<bool()>& reached);

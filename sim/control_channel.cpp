@@ -123,6 +123,10 @@ void ControlServer::poll(SimTime now) {
 }
 
 void ControlServer::acceptNew(SimTime now) {
+    // Nobody waiting is the usual case: poll says so cheaply, where a failed accept has the
+    // kernel build and drop a socket every 10 ms of the card's time.
+    pollfd waiting{socket_, POLLIN, 0};
+    if (::poll(&waiting, 1, 0) <= 0) return;
     for (int taken = 0; taken < kAcceptsPerPoll; ++taken) {
         const int fd = ::accept4(socket_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;  // nobody waiting (EAGAIN) or a transient error

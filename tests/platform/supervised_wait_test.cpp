@@ -1,5 +1,7 @@
 #include "platform/supervised_wait.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "testing/scripted_operator.h"
@@ -77,6 +79,31 @@ TEST(SupervisedWait, ASlowerEventCadenceHandlesEventsOnlyThatOften) {
     EXPECT_LE(rig.clock.elapsed(), 1.06);
     // Event passes at about 0, 0.05, ..., 1.0: some twenty for about a thousand polls.
     EXPECT_NEAR(rig.ui.pendingEventCalls(), 21, 1);
+}
+
+// Short waits that share one cadence (the legs of a run's moves) take the events every 50 ms
+// between them, not on the first pass of each; a clock that went back (a new card session)
+// counts as the interval passed.
+TEST(SupervisedWait, WaitsSharingACadenceTakeEventsAtItsPaceAcrossThemAll) {
+    Rig rig;
+    double lastEventPass = -std::numeric_limits<double>::infinity();
+    for (int wait = 0; wait < 100; ++wait) {
+        int passes = 0;
+        EXPECT_EQ(superviseUntil(rig.clock, rig.ui,
+                                 {.eventIntervalSeconds = 0.05, .lastEventPass = &lastEventPass},
+                                 [&] { return passes++ == 5; }),
+                  WaitEnd::Reached);
+    }
+    // 100 waits of five polls: 0.5 s, event passes at 0, 0.05, ..., 0.45.
+    EXPECT_NEAR(rig.clock.elapsed(), 0.5, 1e-9);
+    EXPECT_EQ(rig.ui.pendingEventCalls(), 10);
+    lastEventPass = 1000;
+    int passes = 0;
+    (void)superviseUntil(rig.clock, rig.ui,
+                         {.eventIntervalSeconds = 0.05, .lastEventPass = &lastEventPass},
+                         [&] { return passes++ == 1; });
+    EXPECT_EQ(rig.ui.pendingEventCalls(), 11);
+    EXPECT_LT(lastEventPass, 1.0);
 }
 
 // A wait without a limit or an event cadence never reads the clock: on a card whose clock

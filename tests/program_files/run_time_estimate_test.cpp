@@ -100,6 +100,42 @@ TEST(RunTimeEstimate, ToolChangeScanStopsAtTheFirstChange) {
     }
 }
 
+// A reader that keeps the figures as it goes shows at every op what a scan from there gives.
+TEST(RunTimeEstimate, FiguresKeptAsTheOpsAreReadMatchAFreshScanAtEveryOp) {
+    const std::vector<Op> ops = {valueOp(OpSpindle, 1),          valueOp(OpContinuousBlock, 1800),
+                                 valueOp(OpToolChange, 0),       valueOp(OpDwell, -150),
+                                 nonContinuousMoveOp({}),        valueOp(OpContinuousBlock, 1200),
+                                 valueOp(OpToolChange, 3),       valueOp(OpDwell, 9),
+                                 valueOp(OpContinuousBlock, 7),  valueOp(OpToolChange, 3),
+                                 valueOp(OpDwell, -50),          valueOp(OpContinuousBlock, 2400),
+                                 valueOp(OpEndOfProgram, 0),     valueOp(OpToolChange, 8),
+                                 valueOp(OpContinuousBlock, 600)};
+    for (const std::uint8_t axisMask : {std::uint8_t{0x07}, std::uint8_t{0x0F}, std::uint8_t{0}}) {
+        auto in = opStream(ops);
+        RemainingRunTime kept(in, axisMask);
+        for (std::size_t read = 0;; ++read) {
+            const NextToolChange scanned = scanToNextToolChange(in, axisMask);
+            const NextToolChange next = kept.nextToolChange();
+            EXPECT_EQ(kept.secondsToEnd(), estimateRunSeconds(in, axisMask)) << read;
+            EXPECT_EQ(next.tool, scanned.tool) << read;
+            EXPECT_EQ(next.seconds, scanned.seconds) << read;
+            const Op op = readOp(in);
+            kept.passed(op);
+            if (op.code == OpEndOfProgram) break;
+        }
+        EXPECT_EQ(kept.secondsToEnd(), 0);
+    }
+    // The figures themselves, on three axes: 10 s to the end at first, 2 s to tool 3 once the
+    // change to tool 0 is behind.
+    auto in = opStream(ops);
+    RemainingRunTime kept(in, 0x07);
+    EXPECT_EQ(kept.secondsToEnd(), 10);
+    for (int i = 0; i < 3; ++i)
+        kept.passed(readOp(in));
+    EXPECT_EQ(kept.nextToolChange().tool, 3);
+    EXPECT_EQ(kept.nextToolChange().seconds, 2);
+}
+
 TEST(RunTimeEstimate, DwellValuesAndHalfEvenRounding) {
     EXPECT_EQ(dwellSeconds(7), 5.0);
     EXPECT_EQ(dwellSeconds(3), 3.0);
