@@ -1,7 +1,8 @@
 // Ticks that came late against the card's interval timer while a program streams for a minute
 // on the simulated card in real time, with the main window up and repainting (run it on a
 // display, e.g. under xvfb-run), without (0) and with (1) the program's backplot in the picture
-// area. One iteration each; the counters are the figures:
+// area, and once more with the plot trace on, which reads the axes' actual positions every tick
+// and gives the worst following error (counts). One iteration each; the counters are the figures:
 //   xvfb-run -a build/bin/stream_timing_bench --benchmark_min_time=1x
 #include <benchmark/benchmark.h>
 
@@ -88,6 +89,8 @@ void BM_StreamTimingWhileRepainting(benchmark::State& state) {
     setCurrentProgram(program.run, program.mainWindow, (folder / "minute.nc").string());
     logic.preprocess();
     if (state.range(0) == 0) program.backplot.setEnabled(false);
+    // Switched on only now: at start-up the program warns about it with a message box.
+    program.configStore.config.plotsEnabled = state.range(1) != 0;
     for (auto _ : state) {
         logic.startButton();
     }
@@ -97,13 +100,17 @@ void BM_StreamTimingWhileRepainting(benchmark::State& state) {
     state.counters["worst_late_ms"] = timing.worstLatenessSeconds * 1000;
     state.counters["paints"] = static_cast<double>(timing.paints);
     state.counters["worst_paint_ms"] = timing.worstPaintSeconds * 1000;
+    if (state.range(1) != 0)
+        state.counters["worst_following_error_counts"] =
+            static_cast<double>(timing.worstFollowingErrorCounts);
     state.counters["backplot_vertices"] = static_cast<double>(program.scanView.program.path.size());
     desktop.driver().closeZIZEROVI();
 }
 BENCHMARK(BM_StreamTimingWhileRepainting)
-    ->ArgName("backplot")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"backplot", "plots"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -145,6 +145,7 @@ void ProgramRun::continuousBlock(std::int32_t size) {
 
 void ProgramRun::streamTicks() {
     lastTick_ = -1;
+    lastTraced_.reset();
     tickPeriod_ = env_.run.feedDivisorApplied / 89.0 / 600.0;
     do {
         if (!oneTick()) break;
@@ -215,9 +216,17 @@ bool ProgramRun::oneTick() {
                 static_cast<std::uint32_t>(env_.driver.dopts(t[0], t[1], t[2], t[3])) & kStatusMask;
             noteTickTime();
         }
-        if (trace_)
-            trace_->record({t[0], t[1], env_.chips.readRealPositionCounts(0),
-                            env_.chips.readRealPositionCounts(1)});
+        if (trace_) {
+            const PlotTracePoint point{t[0], t[1], env_.chips.readRealPositionCounts(0),
+                                       env_.chips.readRealPositionCounts(1)};
+            trace_->record(point);
+            if (lastTraced_)
+                timing_.worstFollowingErrorCounts =
+                    std::max({timing_.worstFollowingErrorCounts,
+                              std::abs(std::int64_t{lastTraced_->commandedX} - point.actualX),
+                              std::abs(std::int64_t{lastTraced_->commandedY} - point.actualY)});
+            lastTraced_ = point;
+        }
         if (!run.skipMode) checkStreamStatus(status);
     }
     if (run.skipMode) {
@@ -261,6 +270,7 @@ void ProgramRun::decelerateAndRetract() {
     env_.dialogs.refocusMainWindow();
     env_.motion.stopCheckDuringMove = false;
     lastTick_ = -1;
+    lastTraced_.reset();
 }
 
 void ProgramRun::rampStream(bool down) {

@@ -27,6 +27,10 @@ struct StreamTiming {
     // The paint-only passes between ticks: how many, and the longest (by the card's clock).
     long paints = 0;
     double worstPaintSeconds = 0;
+    // With the plot trace on (which reads X's and Y's actual positions every tick): the largest
+    // distance, in counts on either axis, between where a tick sent the axis and where the next
+    // tick found it, the following error at the tick.
+    std::int64_t worstFollowingErrorCounts = 0;
 };
 
 // The run loop: reads the op file op by op, carries out the point-to-point moves, spindle,
@@ -173,6 +177,7 @@ class ProgramRun {
     std::int64_t blockOffset_ = 0;  // of the current block in the motion data file
     bool atRest_ = true;
     std::unique_ptr<PlotTrace> trace_;
+    std::optional<PlotTracePoint> lastTraced_;  // the previous tick's, within one stream
     BacklashCounts backlash_{};
     double lastPaint_ = -1e9;
     static constexpr int kUnstreamedCheckTicks = 60;  // 0.1 s at 600 ticks a second
