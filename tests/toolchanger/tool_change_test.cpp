@@ -88,6 +88,11 @@ TEST_P(AutomaticChange, AFailedChangeLeavesTheSpindleOffAndAsksForTheTool) {
     const auto entries = op->textsOf(Kind::NumericEntry);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0], toolmsg::kIdentifyPrompt);
+    for (const auto& shown : op->shown()) {
+        if (shown.kind != Kind::NumericEntry) continue;
+        EXPECT_EQ(shown.numericEntry().title, "Select Tool");
+        EXPECT_EQ(shown.numericEntry().placement, WindowPlacement{}) << "centred";
+    }
     EXPECT_EQ(p.tools.currentTool(), 3);
     EXPECT_EQ(chuckModel().toolInChuck(), 3);
     EXPECT_TRUE(p.mainWindow[ctl::kJogPanel].enabled) << "the panels come back";
