@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -138,6 +139,7 @@ TEST_F(ProgramRunTest, AClickPausesAlongThePathAndResumeFinishesTheProgram) {
     std::int64_t pausedX = 0;
     std::int64_t pausedZ = 0;
     bool spindleDuringPause = true;
+    bool resumed = false;
     whenPaused([&] {
         EXPECT_EQ(program->mainWindow[ctl::kStartButton].caption, "Resu&me");
         EXPECT_EQ(program->mainWindow[ctl::kStopButton].caption, "Reset");
@@ -145,13 +147,24 @@ TEST_F(ProgramRunTest, AClickPausesAlongThePathAndResumeFinishesTheProgram) {
         pausedX = desiredCounts(0);
         pausedZ = desiredCounts(2);
         spindleDuringPause = machine().snapshot().spindleRunning;
+        resumed = true;
         window->startButton();  // Resume
     });
+    // Half an inch of the line after the resume: the program's spindle turns again.
+    std::optional<bool> spindleCuttingOn;
+    const auto click = input.beforeQuery;
+    input.beforeQuery = [&, click] {
+        click();
+        if (resumed && !spindleCuttingOn && desiredCounts(0) > pausedX + countsOf(0, 0.5))
+            spindleCuttingOn = machine().snapshot().spindleRunning;
+    };
 
     window->startButton();
 
     ASSERT_TRUE(clicked);
     EXPECT_FALSE(spindleDuringPause);
+    ASSERT_TRUE(spindleCuttingOn.has_value()) << "the line went on after the resume";
+    EXPECT_TRUE(*spindleCuttingOn);
     // The deceleration went on along the path for about 75.5 ticks of the feed.
     const double perTick = 0.5 / 600 * std::fabs(program->config().axisScale[0]);
     EXPECT_NEAR(std::fabs(static_cast<double>(pausedX - clickX)), 75.5 * perTick, 4 * perTick);
