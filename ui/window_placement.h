@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QPoint>
-#include <QSize>
-
 #include "platform/operator_interface.h"
 
 class QWidget;
