@@ -202,6 +202,34 @@ TEST_F(ProgramRunTest, TheRestOfAPausedBlockFollowsAZeroSetInThePause) {
     EXPECT_LE(std::abs(desiredCounts(2) - countsOf(2, -0.1875)), 1);
 }
 
+// A program whose first move is a cut goes to the work origin first, by the safe way round: from
+// above the origin the table moves before Z comes down; from below, Z rises before the table
+// moves.
+TEST_F(ProgramRunTest, TheFirstBlockStartsFromTheWorkOriginReachedTheSafeWay) {
+    started();
+    ASSERT_TRUE(preprocessed("G20 G90\nG1 X0.5 Y0 Z0 F30\nM30\n"));
+    ControlProgram& p = *program;
+    const MachineConfig& c = p.config();
+    for (const double zStart : {0.5, -0.5}) {
+        SCOPED_TRACE(zStart);
+        ASSERT_TRUE(p.motion.moveXYZAndWait(c.rapidAccel[0], 1, 2, 1, zStart));
+        std::optional<double> zWhenTheTableMoved;
+        input.beforeQuery = [&] {
+            if (!zWhenTheTableMoved && std::fabs(p.chips.desiredPosition(0) - 2) > 0.01)
+                zWhenTheTableMoved = p.chips.desiredPosition(2);
+        };
+
+        window->startButton();
+        input.beforeQuery = nullptr;
+
+        EXPECT_NE(logText().find("CMRUN: noncm move which=7 endp=0,0,0,0"), std::string::npos);
+        ASSERT_TRUE(zWhenTheTableMoved.has_value());
+        EXPECT_NEAR(*zWhenTheTableMoved, zStart > 0 ? zStart : 0.0, 0.01);
+        EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 0.5)), 1) << "then cut from there";
+        EXPECT_LE(std::abs(desiredCounts(2)), 1);
+    }
+}
+
 TEST_F(ProgramRunTest, ALegAfterAPauseStartsFromWhereTheOperatorJogged) {
     // The pointer is off the window as the run starts: it pauses before its first positioning
     // leg. There the operator jogs X over and Z down; the way back to the program position
