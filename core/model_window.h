@@ -24,10 +24,8 @@ class ModelWindow : public ModalWindow {
     std::vector<TimerState> timers;
     // The control that should have the keyboard focus (empty: the window decides).
     std::string focus;
-    // Where the window opens, as shares of the main window: its left edge and its bottom edge.
-    // Below 0: centred on the main window.
-    double placeLeft = -1;
-    double placeBottom = -1;
+    // Where the window opens: centred on the main window unless the window says otherwise.
+    WindowPlacement placement;
 
     // The operator's actions.
     virtual void click(std::string_view control) = 0;

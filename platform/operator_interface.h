@@ -24,11 +24,25 @@ struct MessageBoxRequest {
     int lineBreaks = 0;          // places the text in the enlarged layout
 };
 
+// Where a dialog opens, relative to another window of the program: the point (`across`,
+// `down`) of that window, as shares of its width and height, takes the dialog's `anchor`.
+struct WindowPlacement {
+    enum class Reference { MainWindow, DialogInFront };  // the window asking, for the second
+    enum class Anchor { Centre, TopLeft, BottomLeft };   // which point of the dialog goes there
+    Reference reference = Reference::MainWindow;
+    Anchor anchor = Anchor::Centre;
+    double across = 0.5;
+    double down = 0.5;
+    bool operator==(const WindowPlacement&) const = default;
+};
+
 // The numeric entry dialog: one number, digits and a decimal point only.
 struct NumericEntryRequest {
     std::string prompt;
     std::string initialText;
-    std::string tag;  // "0".."3" for the main window's speed values, "9" for any other number
+    std::string tag;    // "0".."3" for the main window's speed values, "9" for any other number
+    std::string title;  // empty: the prompt
+    WindowPlacement placement;  // centred on the main window unless the caller says otherwise
 };
 
 // The platform's own message box (used where the system shows a plain message box with an icon

@@ -143,7 +143,8 @@ void ManualControlPanel::speedValueDoubleClick(int index) {
     const std::string before = label.caption;
     const std::string typed = p_.dialogs.askNumber({.prompt = "Enter the new " + caption,
                                                     .initialText = before,
-                                                    .tag = std::to_string(index)});
+                                                    .tag = std::to_string(index),
+                                                    .title = caption});
     if (typed.empty()) return;
     const double value = leadingNumber(typed);
     ControlState& bar = w[ctl::kSpeedBars[index]];

@@ -27,9 +27,7 @@ AdvancedTool::AdvancedTool() : ModelWindow(kDesignWidth, kDesignHeight) {
         top += (operation == 6 ? 540 : 420) + 60;
     }
     focus = std::string(advctl::kButtons[0]);
-    // Beside the Tool button: the bottom at 95.5 % of the main window, the left at 60 %.
-    placeLeft = 0.6;
-    placeBottom = 0.955;
+    placement = kBesideToolButton;
 }
 
 void AdvancedTool::load(bool toolchangerPresent, bool programPaused, double mainScaleWidth,

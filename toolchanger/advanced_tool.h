@@ -18,6 +18,11 @@ enum class ToolOperation {
     ToolChange = 6,
 };
 
+// Beside the Tool button: the bottom at 95.5 % of the main window's height, the left edge at
+// 60 % of its width. The operations dialog and the tool number opened from the button go there.
+inline constexpr WindowPlacement kBesideToolButton{
+    .anchor = WindowPlacement::Anchor::BottomLeft, .across = 0.6, .down = 0.955};
+
 // The dialog's buttons, by the operation each returns.
 namespace advctl {
 inline constexpr std::array<std::string_view, 7> kButtons{

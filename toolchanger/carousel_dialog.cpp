@@ -67,8 +67,10 @@ void CarouselDialog::rotate(bool forward) {
 }
 
 int CarouselDialog::askPocket() {
-    const std::string answer = dialogs_.askNumber(
-        {.prompt = std::string(kCarouselPositionPrompt), .initialText = "", .tag = "9"});
+    const std::string answer = dialogs_.askNumber({.prompt = std::string(kCarouselPositionPrompt),
+                                                   .initialText = "",
+                                                   .tag = "9",
+                                                   .placement = kOverTheCarouselDialog});
     ui_.repaintMainWindow();
     dialogs_.refocusMainWindow();
     const double pocket = leadingNumber(answer);

@@ -21,6 +21,13 @@ inline constexpr std::string_view kJogPanel = "Picture7";
 }  // namespace carouselctl
 
 inline constexpr std::string_view kCarouselPositionPrompt = "Enter the carousel position number";
+// The pocket number is asked over this dialog: its top-left corner at 20 % of the dialog's
+// width and 30 % of its height.
+inline constexpr WindowPlacement kOverTheCarouselDialog{
+    .reference = WindowPlacement::Reference::DialogInFront,
+    .anchor = WindowPlacement::Anchor::TopLeft,
+    .across = 0.2,
+    .down = 0.3};
 
 // The carousel dialog ("Rotary Toolchanger Setup"): the operator homes the carousel, turns it
 // in steps, stores the present position as a pocket in the toolchanger controller and moves to

@@ -393,7 +393,8 @@ void ToolChanger::identifyToolInChuck() {
     const std::string answer =
         env.dialogs.askNumber({.prompt = std::string(toolmsg::kIdentifyPrompt),
                                .initialText = std::to_string(p_.tools.currentTool()),
-                               .tag = "9"});
+                               .tag = "9",
+                               .title = std::string(toolmsg::kSelectToolTitle)});
     if (answer.empty()) return;
     const double number = leadingNumber(answer);
     if (number != std::floor(number) || !ToolTable::validTool(static_cast<int>(number))) {

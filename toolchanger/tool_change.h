@@ -37,6 +37,8 @@ inline constexpr std::string_view kAborted =
     "PRESENTLY LOCKED IN THE CHUCK at the next prompt.  If the chuck is open or if there is no "
     "tool in the chuck, enter 0.\r\n";
 inline constexpr std::string_view kIdentifyPrompt = "Enter the new tool number";
+// The numeric entry's title whenever it asks for a tool (or a tool's stand) by number.
+inline constexpr std::string_view kSelectToolTitle = "Select Tool";
 inline constexpr std::string_view kStandNotLearned =
     " is changed automatically, but its stand location was never learned.  The tool was not "
     "changed.";

@@ -56,7 +56,9 @@ void ToolOperations::askToolAndChange() {
     const std::string answer =
         env.dialogs.askNumber({.prompt = std::string(toolmsg::kIdentifyPrompt),
                                .initialText = std::to_string(current),
-                               .tag = "9"});
+                               .tag = "9",
+                               .title = std::string(toolmsg::kSelectToolTitle),
+                               .placement = kBesideToolButton});
     if (answer.empty()) return;
     const double number = leadingNumber(answer);
     if (number == current) return;
@@ -262,7 +264,9 @@ void ToolOperations::learnToolLengths() {
 void ToolOperations::learnToolStandLocation() {
     MotionEnvironment& env = p_.env;
     const std::string answer =
-        env.dialogs.askNumber({.prompt = std::string(toolopmsg::kStandPrompt), .tag = "9"});
+        env.dialogs.askNumber({.prompt = std::string(toolopmsg::kStandPrompt),
+                               .tag = "9",
+                               .title = std::string(toolmsg::kSelectToolTitle)});
     const double number = leadingNumber(answer);
     if (answer.empty() || number == 0) return;
     if (number != std::floor(number) || number < 1 || number > 100) {

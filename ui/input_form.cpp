@@ -78,7 +78,7 @@ InputForm::InputForm(const NumericEntryRequest& request, QSizeF mainWindowScale,
     place(cancelButton, "Command2", false);
     connect(okButton, &QPushButton::clicked, this, &InputForm::ok);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    setWindowTitle(QString::fromStdString(request.prompt));
+    setWindowTitle(QString::fromStdString(request.title.empty() ? request.prompt : request.title));
 }
 
 void InputForm::showEvent(QShowEvent* event) {

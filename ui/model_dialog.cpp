@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <cmath>
 
+#include "ui/window_placement.h"
+
 namespace vantor::ui {
 
 ModelDialog::ModelDialog(ModelWindow& window, QWidget* mainWindow)
@@ -30,15 +32,7 @@ ModelDialog::ModelDialog(ModelWindow& window, QWidget* mainWindow)
     connectControls();
     setFixedSize(static_cast<int>(std::lround(m.scaleWidth() / kTwipsPerPixel)),
                  static_cast<int>(std::lround(m.scaleHeight() / kTwipsPerPixel)));
-    if (mainWindow != nullptr) {
-        const QRect main = mainWindow->geometry();
-        if (window.placeLeft >= 0 && window.placeBottom >= 0) {
-            move(main.left() + static_cast<int>(main.width() * window.placeLeft),
-                 main.top() + static_cast<int>(main.height() * window.placeBottom) - height());
-        } else {
-            move(main.center() - QPoint(width() / 2, height() / 2));
-        }
-    }
+    placeDialog(*this, window.placement, placementReference(window.placement, mainWindow));
     qApp->installEventFilter(this);
     sync();
 }

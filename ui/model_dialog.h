@@ -13,8 +13,9 @@ namespace vantor::ui {
 
 // A small modal window whose logic is a ModelWindow (the chuck dialog, the toolchange
 // operations, the tool selection, the carousel dialog): renders its model and hands clicks,
-// ticks and scroll bars, keys, focus and timer ticks to the logic. It is centred on the main
-// window at the size the logic's layout gives it, and keeps itself in step with the model while
+// ticks and scroll bars, keys, focus and timer ticks to the logic. It opens where the window's
+// placement puts it (centred on the main window unless the window says otherwise) at the size
+// the logic's layout gives it, and keeps itself in step with the model while
 // the logic runs a wait of its own (a countdown).
 class ModelDialog : public QDialog {
     Q_OBJECT

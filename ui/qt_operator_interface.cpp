@@ -20,6 +20,7 @@
 #include "ui/scroll_form.h"
 #include "ui/setup_form_new.h"
 #include "ui/skip_form.h"
+#include "ui/window_placement.h"
 
 namespace vantor::ui {
 
@@ -124,7 +125,8 @@ MessageAnswer QtOperatorInterface::messageBox(const MessageBoxRequest& request) 
 std::string QtOperatorInterface::numericEntry(const NumericEntryRequest& request) {
     if (sync_) sync_();
     InputForm form(request, scale_ ? scale_() : QSizeF(1, 1), mainWindow_);
-    if (!onScreen(mainWindow_)) new CentreOnScreen(&form);
+    if (!placeDialog(form, request.placement, placementReference(request.placement, mainWindow_)))
+        new CentreOnScreen(&form);
     form.exec();
     return form.result().toStdString();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -138,6 +139,7 @@ TEST_F(ProgramRunTest, AClickPausesAlongThePathAndResumeFinishesTheProgram) {
     std::int64_t pausedX = 0;
     std::int64_t pausedZ = 0;
     bool spindleDuringPause = true;
+    bool resumed = false;
     whenPaused([&] {
         EXPECT_EQ(program->mainWindow[ctl::kStartButton].caption, "Resu&me");
         EXPECT_EQ(program->mainWindow[ctl::kStopButton].caption, "Reset");
@@ -145,13 +147,24 @@ TEST_F(ProgramRunTest, AClickPausesAlongThePathAndResumeFinishesTheProgram) {
         pausedX = desiredCounts(0);
         pausedZ = desiredCounts(2);
         spindleDuringPause = machine().snapshot().spindleRunning;
+        resumed = true;
         window->startButton();  // Resume
     });
+    // Half an inch of the line after the resume: the program's spindle turns again.
+    std::optional<bool> spindleCuttingOn;
+    const auto click = input.beforeQuery;
+    input.beforeQuery = [&, click] {
+        click();
+        if (resumed && !spindleCuttingOn && desiredCounts(0) > pausedX + countsOf(0, 0.5))
+            spindleCuttingOn = machine().snapshot().spindleRunning;
+    };
 
     window->startButton();
 
     ASSERT_TRUE(clicked);
     EXPECT_FALSE(spindleDuringPause);
+    ASSERT_TRUE(spindleCuttingOn.has_value()) << "the line went on after the resume";
+    EXPECT_TRUE(*spindleCuttingOn);
     // The deceleration went on along the path for about 75.5 ticks of the feed.
     const double perTick = 0.5 / 600 * std::fabs(program->config().axisScale[0]);
     EXPECT_NEAR(std::fabs(static_cast<double>(pausedX - clickX)), 75.5 * perTick, 4 * perTick);
@@ -187,6 +200,34 @@ TEST_F(ProgramRunTest, TheRestOfAPausedBlockFollowsAZeroSetInThePause) {
     EXPECT_NE(logText().find("END   bracket.nc"), std::string::npos);
     EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 4.5)), 1);
     EXPECT_LE(std::abs(desiredCounts(2) - countsOf(2, -0.1875)), 1);
+}
+
+// A program whose first move is a cut goes to the work origin first, by the safe way round: from
+// above the origin the table moves before Z comes down; from below, Z rises before the table
+// moves.
+TEST_F(ProgramRunTest, TheFirstBlockStartsFromTheWorkOriginReachedTheSafeWay) {
+    started();
+    ASSERT_TRUE(preprocessed("G20 G90\nG1 X0.5 Y0 Z0 F30\nM30\n"));
+    ControlProgram& p = *program;
+    const MachineConfig& c = p.config();
+    for (const double zStart : {0.5, -0.5}) {
+        SCOPED_TRACE(zStart);
+        ASSERT_TRUE(p.motion.moveXYZAndWait(c.rapidAccel[0], 1, 2, 1, zStart));
+        std::optional<double> zWhenTheTableMoved;
+        input.beforeQuery = [&] {
+            if (!zWhenTheTableMoved && std::fabs(p.chips.desiredPosition(0) - 2) > 0.01)
+                zWhenTheTableMoved = p.chips.desiredPosition(2);
+        };
+
+        window->startButton();
+        input.beforeQuery = nullptr;
+
+        EXPECT_NE(logText().find("CMRUN: noncm move which=7 endp=0,0,0,0"), std::string::npos);
+        ASSERT_TRUE(zWhenTheTableMoved.has_value());
+        EXPECT_NEAR(*zWhenTheTableMoved, zStart > 0 ? zStart : 0.0, 0.01);
+        EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 0.5)), 1) << "then cut from there";
+        EXPECT_LE(std::abs(desiredCounts(2)), 1);
+    }
 }
 
 TEST_F(ProgramRunTest, ALegAfterAPauseStartsFromWhereTheOperatorJogged) {

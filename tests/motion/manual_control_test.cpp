@@ -21,6 +21,7 @@ constexpr double kBounce = 0.0002 + 2 * kCount;  // the switches chatter within 
 
 class ManualControlTest : public test::MotionFixture {
   protected:
+    using MotionFixture::MotionFixture;
     // The preset's machine with X on chip 0 and Y on chip 1 (the preset swaps them), and `edit`.
     template <typename Edit>
     void writePlain(Edit edit) {
@@ -189,6 +190,62 @@ TEST_F(ManualControlTest, HomeAllHomesEveryAxisEachOffItsOwnSide) {
     for (int axis = 0; axis < 3; ++axis)
         EXPECT_NEAR(at(p, axis), p.coordinates.homeReference[static_cast<std::size_t>(axis)], 1e-4);
     EXPECT_TRUE(p.mainWindow[ctl::kJogPanel].enabled);
+}
+
+// Homing X when its switch never lets go, and when X is a rotary axis. A stuck switch is said
+// once, in the log and to the operator, and leaves X unhomed with its limits as they were. A
+// rotary axis is homed where its switch lets go, but learns no travel limit from it and makes no
+// move back: it has no end of travel.
+struct HomingCase {
+    const char* name;
+    bool rotary;
+    bool stuck;
+};
+
+class HomingTest : public ManualControlTest, public ::testing::WithParamInterface<HomingCase> {
+  protected:
+    // X with room for the whole creep off a switch that never lets go (15 in beyond its start).
+    HomingTest() : ManualControlTest(longX()) {}
+    static sim::MachineDescription longX() {
+        sim::MachineDescription m = test::defaultTestMachine();
+        m.axes[0]->travelHigh = *m.axes[0]->travelHigh + 15;
+        return m;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(X, HomingTest,
+                         ::testing::Values(HomingCase{"StuckSwitch", false, true},
+                                           HomingCase{"RotaryAxis", true, false}),
+                         [](const auto& one) { return std::string(one.param.name); });
+
+TEST_P(HomingTest, EndsAsTheSwitchAndTheAxisAllow) {
+    const HomingCase& c = GetParam();
+    writePlain([&](MachineConfig& m) { m.rotaryAxis[0] = c.rotary; });
+    ControlProgram& p = started();
+    if (c.stuck) machine().machine().setHomeSwitchFault(0, sim::SwitchFault::StuckActive);
+    const float low = p.coordinates.travelLimitLow[0];
+    const float high = p.coordinates.travelLimitHigh[0];
+    const double referenceBefore = p.coordinates.homeReference[0];
+
+    const bool homed = p.manual.homeAxis(0, p.manual.backoffSign(0)).succeeded();
+
+    EXPECT_EQ(homed, !c.stuck);
+    EXPECT_EQ(p.coordinates.homedAxes[0], !c.stuck);
+    EXPECT_EQ(p.coordinates.travelLimitLow[0], low);
+    EXPECT_EQ(p.coordinates.travelLimitHigh[0], high);
+    if (c.stuck) {
+        EXPECT_EQ(p.coordinates.homeReference[0], referenceBefore);
+        EXPECT_EQ(operatorMessages(),
+                  std::vector<std::string>{"M1 HOME SWITCH IS STUCK OPEN.  (X AXIS)\r\n"});
+        EXPECT_TRUE(logHas("ERROR:\r\nM1 HOME SWITCH IS STUCK OPEN.  (X AXIS)\r\n"));
+        EXPECT_NEAR(at(p, 0), 15, 1e-3) << "the creep off the switch ran its length";
+    } else {
+        EXPECT_TRUE(operatorMessages().empty());
+        EXPECT_NEAR(p.coordinates.homeReference[0], kXSwitch, kBounce);
+        // Stopped where the switch let go, not brought back to it.
+        EXPECT_GT(at(p, 0), p.coordinates.homeReference[0]);
+        EXPECT_NEAR(at(p, 0), p.coordinates.homeReference[0], 0.01);
+    }
 }
 
 struct EscapeCase {

@@ -11,6 +11,7 @@ namespace vantor::test {
 // bytes on the wire, a program on the fake card with every chip ready.
 class MotionFixture : public ProgramFixture {
   protected:
+    using ProgramFixture::ProgramFixture;
     ControlProgram& started() {
         ControlProgram& p = make();
         runStartup(p, *window);

@@ -421,6 +421,8 @@ TEST_F(ManualControlPanelTest, ATypedValueOutsideTheTableTakesTheBarsEndStep) {
     }
     ASSERT_FALSE(op.shown().empty());
     EXPECT_EQ(op.shown().front().numericEntry().prompt, "Enter the new Jog Speed");
+    EXPECT_EQ(op.shown().front().numericEntry().title, "Jog Speed");
+    EXPECT_EQ(op.shown().front().numericEntry().placement, WindowPlacement{}) << "centred";
 
     // The step in force is what a step jog moves.
     EXPECT_FALSE(window->continuous());

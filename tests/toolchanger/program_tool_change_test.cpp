@@ -6,6 +6,7 @@
 
 #include "execution/current_program.h"
 #include "execution/program_dates.h"
+#include "platform/card_registers.h"
 #include "tests/toolchanger/toolchanger_fixture.h"
 
 namespace vantor {
@@ -104,6 +105,92 @@ TEST_F(ProgramToolChange, AFailedChangeStopsTheRunBeforeItsNextMove) {
     EXPECT_EQ(log.find("END   change.nc"), std::string::npos) << log;
     EXPECT_EQ(p.run.phase, RunPhase::Idle);
     EXPECT_FALSE(p.io.spindleIsOn());
+    EXPECT_TRUE(p.mainWindow[ctl::kJogPanel].enabled);
+}
+
+// Start refuses a run the machine is not ready for: the refusal is said, the run is not
+// logged as started, and nothing moves, turns or opens.
+struct StartRefusal {
+    const char* name;
+    std::function<void(sim::MachineDescription&)> machine;
+    std::function<void(MachineConfig&)> config;
+    std::function<void(ControlProgram&)> before;  // just before Start
+    const char* message;
+    bool systemMessage;  // the platform's own message box, not the operator message box
+};
+
+class StartRefuses : public ProgramToolChange,
+                     public ::testing::WithParamInterface<StartRefusal> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    WhenTheMachineIsNotReady, StartRefuses,
+    ::testing::Values(
+        StartRefusal{"SpindleSetToOff",
+                     {},
+                     [](MachineConfig& c) { c.spindle.mode = 0; },
+                     {},
+                     "Spindle is set to OFF.\r\n\r\n  Continue anyway?",
+                     false},
+        StartRefusal{"AnAxisNotHomed",
+                     {},
+                     {},
+                     [](ControlProgram& p) { p.coordinates.homedAxes[1] = false; },
+                     "You must HOME all axes before\r\nusing the toolchanger.",
+                     false},
+        // The chuck was left open and its drawbar takes longer to come up than Start waits.
+        StartRefusal{"TheDrawbarStaysDown",
+                     [](sim::MachineDescription& m) {
+                         m.toolchanger.toolInChuck = 0;
+                         m.toolchanger.chuckCloseTime = 8;
+                     },
+                     {},
+                     [](ControlProgram& p) { p.board.setToolBits(reg::kChuckOpen, true); },
+                     "The drawbar did not come down.\r\nCheck the chuck and its air supply.",
+                     false},
+        StartRefusal{"AnUnknownToolInTheChuck",
+                     {},
+                     {},
+                     [](ControlProgram& p) { p.tools.setCurrentTool(0); },
+                     "There is an unknown tool\r\nin the chuck.  This tool must be returned to "
+                     "its stand.",
+                     false},
+        StartRefusal{"TheDoorIsOpen",
+                     [](sim::MachineDescription& m) {
+                         m.door.present = true;
+                         m.door.closed = false;
+                     },
+                     [](MachineConfig& c) { c.useDoorInterlock = true; },
+                     {},
+                     "The safety shield is not fully closed!",
+                     true}),
+    [](const auto& one) { return std::string(one.param.name); });
+
+TEST_P(StartRefuses, SaysWhyAndMovesNothing) {
+    const StartRefusal& c = GetParam();
+    sim::MachineDescription m = parallelMachine();
+    if (c.machine) c.machine(m);
+    ControlProgram& p = start(m, c.config);
+    preprocessed(kChangeToFive);
+    if (c.before) c.before(p);
+    pauseFor(*sim->clock(), 1.0);  // the drawbar, if opened, has gone down
+    const sim::CardSnapshot before = sim->card().snapshot();
+    const int toolInChuck = chuckModel().toolInChuck();
+    const std::size_t shownBefore = op->shown().size();
+
+    window->startButton();
+
+    const std::vector<std::string> said = c.systemMessage ? systemMessages() : operatorMessages();
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), c.message);
+    EXPECT_EQ(op->shown().size(), shownBefore + 1) << "one message, then nothing else";
+    EXPECT_EQ(logText().find("START change.nc"), std::string::npos);
+    EXPECT_EQ(p.run.phase, RunPhase::Idle);
+    const sim::CardSnapshot after = sim->card().snapshot();
+    for (std::size_t axis = 0; axis < 4; ++axis)
+        EXPECT_EQ(after.axes[axis].desired, before.axes[axis].desired) << "axis " << axis;
+    EXPECT_FALSE(after.spindleRunning);
+    EXPECT_EQ(after.toolOutputs & reg::kChuckOpen, 0) << "the chuck is left closed";
+    EXPECT_EQ(chuckModel().toolInChuck(), toolInChuck);
     EXPECT_TRUE(p.mainWindow[ctl::kJogPanel].enabled);
 }
 

@@ -2,6 +2,7 @@
 // stands and from the carousel, manual loads and unloads, and the ways a change fails.
 #include <cmath>
 
+#include "platform/card_registers.h"
 #include "tests/toolchanger/toolchanger_fixture.h"
 
 namespace vantor {
@@ -88,6 +89,11 @@ TEST_P(AutomaticChange, AFailedChangeLeavesTheSpindleOffAndAsksForTheTool) {
     const auto entries = op->textsOf(Kind::NumericEntry);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0], toolmsg::kIdentifyPrompt);
+    for (const auto& shown : op->shown()) {
+        if (shown.kind != Kind::NumericEntry) continue;
+        EXPECT_EQ(shown.numericEntry().title, "Select Tool");
+        EXPECT_EQ(shown.numericEntry().placement, WindowPlacement{}) << "centred";
+    }
     EXPECT_EQ(p.tools.currentTool(), 3);
     EXPECT_EQ(chuckModel().toolInChuck(), 3);
     EXPECT_TRUE(p.mainWindow[ctl::kJogPanel].enabled) << "the panels come back";
@@ -439,6 +445,86 @@ TEST_P(ManualChange, TheOffsetsFollowTheNewTool) {
         EXPECT_EQ(chuck.toolInChuck(), 5) << "clamped from the operator's hand";
     }
     EXPECT_TRUE(operatorMessages().empty());
+}
+
+// Cancel in the chuck dialog of a manual unload or load asks whether to abort the change. Yes
+// ends the change as failed with the chuck closed on what it holds and the operator asked which
+// tool that is; No shows the dialog again and the change goes on.
+struct ManualCancelCase {
+    const char* name;
+    bool inTheLoad;  // Cancel in the load (tool 5), else in the unload (tool 3)
+    SystemAnswer abort;
+};
+
+class ManualCancel : public test::ToolchangerFixture,
+                     public ::testing::WithParamInterface<ManualCancelCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ManualCancel,
+    ::testing::Values(ManualCancelCase{"InTheUnloadAbortsTheChange", false, SystemAnswer::Yes},
+                      ManualCancelCase{"InTheLoadThenGoOn", true, SystemAnswer::No}),
+    [](const auto& one) { return std::string(one.param.name); });
+
+TEST_P(ManualCancel, AsksAndEndsOrGoesOnAsAnswered) {
+    const ManualCancelCase& c = GetParam();
+    ControlProgram& p = start(parallelMachine(), [](MachineConfig& config) {
+        giveOffsets(config);
+        config.pauseForManualChange = true;
+        config.tools[3].autoChange = false;
+        config.tools[5].autoChange = false;
+    });
+    const std::array<double, 4> before = p.coordinates.workOrigin;
+    sim::ChuckModel& chuck = chuckModel();
+    auto cancel = [](ModalWindow& w) { dynamic_cast<ChuckDialog&>(w).click(chuckctl::kCancel); };
+    auto unload = [&](ModalWindow& w) {
+        auto& dialog = dynamic_cast<ChuckDialog&>(w);
+        chuck.putOperatorHandAtChuck(0);
+        dialog.click(chuckctl::kOpen);
+        pauseFor(*sim->clock(), 0.5);  // the drawbar comes down
+        (void)chuck.withdrawOperatorHand();
+        dialog.click(chuckctl::kOk);
+    };
+    auto load = [&](ModalWindow& w) {
+        auto& dialog = dynamic_cast<ChuckDialog&>(w);
+        dialog.click(chuckctl::kOpen);
+        pauseFor(*sim->clock(), 0.5);
+        chuck.putOperatorHandAtChuck(5);
+        dialog.click(chuckctl::kOk);
+    };
+    if (c.inTheLoad) {
+        op->operateModalWindow(unload);
+        op->operateModalWindow(cancel);
+        op->operateModalWindow(load);  // shown again after No
+    } else {
+        op->operateModalWindow(cancel);
+        op->answerNumericEntry("3");               // the tool in the chuck
+        op->answerMessageBox(MessageAnswer::No);   // "Toolchange aborted."
+        op->answerMessageBox(MessageAnswer::Yes);  // the warning of identification
+    }
+    op->answerSystemMessageBox(c.abort);
+
+    const bool changed = p.toolChanger.changeTool(5, false).succeeded();
+
+    EXPECT_EQ(changed, c.abort == SystemAnswer::No);
+    const auto asked = systemMessages();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], c.inTheLoad ? toolmsg::kAbortLoad : toolmsg::kAbortUnload);
+    EXPECT_EQ(op->textsOf(Kind::ModalWindow).size(), 3u - (c.inTheLoad ? 0u : 2u));
+    EXPECT_EQ(sim->card().snapshot().toolOutputs & reg::kChuckOpen, 0) << "the chuck is closed";
+    EXPECT_FALSE(p.io.spindleIsOn());
+    if (changed) {
+        EXPECT_EQ(chuck.toolInChuck(), 5);
+        EXPECT_EQ(p.tools.currentTool(), 5);
+        expectOrigin(p.coordinates.workOrigin, shiftedFrom3To5(before, p.config()));
+        EXPECT_TRUE(operatorMessages().empty());
+    } else {
+        EXPECT_EQ(chuck.toolInChuck(), 3) << "never taken out";
+        EXPECT_EQ(p.tools.currentTool(), 3);
+        expectOrigin(p.coordinates.workOrigin, before);
+        ASSERT_FALSE(operatorMessages().empty());
+        EXPECT_EQ(operatorMessages()[0], std::string(toolmsg::kAborted).substr(1));
+        EXPECT_TRUE(p.run.stopRequested);
+    }
 }
 
 // ---- the exit

@@ -218,6 +218,9 @@ TEST_F(TouchOff, TeachingStandSevenStoresItRelativeToTheHomeReference) {
 
     p.toolOperations.learnToolStandLocation();
 
+    ASSERT_EQ(op->shown().front().kind, Kind::NumericEntry);
+    EXPECT_EQ(op->shown().front().numericEntry().title, "Select Tool");
+    EXPECT_EQ(op->shown().front().numericEntry().placement, WindowPlacement{}) << "centred";
     ScriptedOperator quiet(*sim->clock());
     ConfigStore saved(folder.path(), quiet);
     saved.loadConfig();
@@ -270,6 +273,15 @@ TEST_P(ToolButton, ClickOrHold) {
     EXPECT_EQ(op->shown()[0].text, c.text);
     const double waited = op->shown()[0].at - t;
     EXPECT_NEAR(waited, c.held ? kToolButtonHoldSeconds : 0, 0.05);
+    if (c.shown == Kind::NumericEntry) {
+        // Titled for the tool and opened beside the Tool button, not over the positions.
+        const NumericEntryRequest& asked = op->shown()[0].numericEntry();
+        EXPECT_EQ(asked.title, "Select Tool");
+        EXPECT_EQ(asked.initialText, std::to_string(p.tools.currentTool()));
+        EXPECT_EQ(asked.placement, (WindowPlacement{.anchor = WindowPlacement::Anchor::BottomLeft,
+                                                    .across = 0.6,
+                                                    .down = 0.955}));
+    }
 }
 
 class ToolButtonGate : public test::ToolchangerFixture {};
@@ -416,6 +428,13 @@ TEST_F(CarouselDialogTest, HomingEnablesThePocketsAndNoPocketSendsNothing) {
     op->answerNumericEntry("");
     dialog.click(carouselctl::kSave);
     EXPECT_TRUE(sent().empty());
+    // Asked over the carousel dialog, not the main window.
+    ASSERT_EQ(op->shown().back().kind, Kind::NumericEntry);
+    EXPECT_EQ(op->shown().back().numericEntry().placement,
+              (WindowPlacement{.reference = WindowPlacement::Reference::DialogInFront,
+                               .anchor = WindowPlacement::Anchor::TopLeft,
+                               .across = 0.2,
+                               .down = 0.3}));
 
     op->answerNumericEntry("4");
     dialog.click(carouselctl::kMove);

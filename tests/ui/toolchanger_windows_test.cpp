@@ -3,11 +3,14 @@
 // the grid's keys. Each is grabbed for a person to look at.
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "shell/startup.h"
 #include "tests/support/program_fixture.h"
@@ -15,7 +18,9 @@
 #include "toolchanger/advanced_tool.h"
 #include "toolchanger/carousel_dialog.h"
 #include "toolchanger/chuck_dialog.h"
+#include "ui/form1.h"
 #include "ui/model_dialog.h"
+#include "ui/qt_operator_interface.h"
 #include "ui/setup_form_new.h"
 
 namespace vantor {
@@ -119,6 +124,80 @@ TEST_F(ToolchangerWindows, ToolGridOnTheSetupPageTakesTheGridsKeys) {
     EXPECT_EQ(grid.item(3, kGridCarousel)->text(), "2");
     grab(form, "setup-tools.png");
     EXPECT_TRUE(child(form, "Command16").isEnabled());
+}
+
+// The numeric entries open where their callers put them, with their titles: the tool number
+// beside the Tool button, the pocket over the carousel dialog, a speed centred on the main
+// window. Each request is the one the logic made; the Qt side shows it over the real main window.
+TEST_F(ToolchangerWindows, NumericEntriesOpenWhereTheirCallersPutThem) {
+    ControlProgram& p = started();
+    ui::Form1 main(p.mainWindowBindings(), *window);
+    main.resize(1000, 700);
+    main.show();
+    window->onActivate();
+    for (int tick = 0; tick < 11; ++tick)
+        window->firstCheckTick();  // the side bar is alive from the first check on
+    for (bool& homed : p.coordinates.homedAxes)
+        homed = true;  // the toolchanger needs a homed machine
+    ui::QtOperatorInterface qt;
+    qt.attachMainWindow(
+        &main, [&main] { return main.scaleRatio(); }, [&main] { main.sync(); });
+    auto lastAsked = [this] {
+        const auto& shown = op.shown();
+        const bool asked =
+            !shown.empty() && shown.back().kind == ScriptedOperator::DialogKind::NumericEntry;
+        EXPECT_TRUE(asked);
+        return asked ? shown.back().numericEntry() : NumericEntryRequest{};
+    };
+    input.leftButton = true;  // held: the Tool button asks for the tool
+    p.toolOperations.onToolButton();
+    const NumericEntryRequest tool = lastAsked();
+    p.manualPanel.speedValueDoubleClick(0);
+    const NumericEntryRequest speed = lastAsked();
+    CarouselDialog carouselLogic(p.serialLinks, p.dialogs, op);
+    carouselLogic.load(kMainDesignWidth, kMainDesignHeight);
+    carouselLogic.click(carouselctl::kSave);
+    const NumericEntryRequest pocket = lastAsked();
+
+    struct Opened {
+        QString title;
+        QRect frame;
+    };
+    // Shows the entry, notes where it opened, grabs the screen and cancels it.
+    auto open = [&qt](const NumericEntryRequest& request, const QString& png) {
+        Opened opened;
+        QTimer::singleShot(50, [&opened, png] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (shown == nullptr) return;
+            opened = {shown->windowTitle(), QRect(shown->pos(), shown->size())};
+            QDir().mkpath(VANTOR_SCREENSHOT_DIR);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QString(VANTOR_SCREENSHOT_DIR) +
+                                                                 "/" + png);
+            QTest::keyClick(&child(*shown, "Text1"), Qt::Key_Escape);
+        });
+        EXPECT_EQ(qt.numericEntry(request), "") << "cancelled";
+        return opened;
+    };
+    const QRect m = main.geometry();
+
+    const Opened toolEntry = open(tool, "numeric-entry-tool.png");
+    EXPECT_EQ(toolEntry.title, "Select Tool");
+    EXPECT_EQ(toolEntry.frame.left(), m.left() + static_cast<int>(m.width() * 0.6));
+    EXPECT_EQ(toolEntry.frame.top() + toolEntry.frame.height(),
+              m.top() + static_cast<int>(m.height() * 0.955));
+
+    const Opened speedEntry = open(speed, "numeric-entry-jog-speed.png");
+    EXPECT_EQ(speedEntry.title, "Jog Speed");
+    EXPECT_LE(std::abs(speedEntry.frame.center().x() - m.center().x()), 1);
+    EXPECT_LE(std::abs(speedEntry.frame.center().y() - m.center().y()), 1);
+
+    ui::ModelDialog carousel(carouselLogic, &main);
+    carousel.show();
+    const QRect c = carousel.geometry();
+    const Opened pocketEntry = open(pocket, "numeric-entry-carousel.png");
+    EXPECT_EQ(pocketEntry.title, "Enter the carousel position number");
+    EXPECT_EQ(pocketEntry.frame.topLeft(), QPoint(c.left() + static_cast<int>(c.width() * 0.2),
+                                                  c.top() + static_cast<int>(c.height() * 0.3)));
 }
 
 }  // namespace
