@@ -94,8 +94,8 @@ void BM_Dialog(benchmark::State& state) {
     double longest = 0;
     std::size_t found = 0;
     for (auto _ : state) {
-        FileDialog dialog(
-            FileDialogEnvironment{store, dialogs, op, clock, fileSystems, viewer, folder});
+        FileDialog dialog(FileDialogEnvironment{store, dialogs, op, clock, fileSystems, viewer,
+                                                folder, run, nullptr});
         dialog.open();
         ui::FileForm form(dialog, QSizeF(1.5, 1.5), nullptr);
         dialog.setFind(true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "execution/levelled_program.h"
 #include "platform/atomic_file.h"
 
 namespace vantor {
@@ -52,10 +53,11 @@ void buildLayout(WindowModel& w) {
     add(kFileList, ControlKind::Panel, {3120, 600, 4200, 3120}, "");
     add(kFoundList, ControlKind::Panel, {3120, 600, 4200, 3120}, "");
     add(kRemember, ControlKind::Button, {120, 3840, 2160, 420}, "&Remember this Folder");
-    add(kFind, ControlKind::Button, {2400, 3840, 960, 420}, "Find");
-    add(kPreview, ControlKind::Button, {3480, 3840, 1200, 420}, "&Preview");
-    add(kOk, ControlKind::Button, {4800, 3840, 1200, 420}, "&OK");
-    add(kCancel, ControlKind::Button, {6120, 3840, 1200, 420}, "&Cancel");
+    add(kFind, ControlKind::Button, {2400, 3840, 720, 420}, "Find");
+    add(kLevel, ControlKind::Button, {3240, 3840, 1080, 420}, "&Level...");
+    add(kPreview, ControlKind::Button, {4440, 3840, 960, 420}, "&Preview");
+    add(kOk, ControlKind::Button, {5520, 3840, 840, 420}, "&OK");
+    add(kCancel, ControlKind::Button, {6480, 3840, 840, 420}, "&Cancel");
     add(kCopyNotice, ControlKind::Button, {1380, 1320, 4800, 1560},
         std::string(kCopyNoticeCaption));
     w[kCopyNotice].visible = false;
@@ -316,6 +318,40 @@ void FileDialog::preview() {
         // A viewer that cannot start shows nothing: the operator sees no window come up.
         (void)env_.viewer.show(path->string());
     }
+}
+
+void FileDialog::tell(const std::string& text) {
+    env_.dialogs.showOperatorMessage(text, MessageLevel::Notice);
+}
+
+void FileDialog::levelSelected() {
+    if (env_.scanWindows == nullptr) return;
+    if (env_.run.phase != RunPhase::Idle) {
+        tell("A program cannot be levelled while one runs or is paused.");
+        return;
+    }
+    const std::optional<std::filesystem::path> program = selectedPath();
+    if (!program) {
+        tell("Select the program to level first.");
+        return;
+    }
+    const std::string scan = env_.scanWindows->chooseOpenFile(
+        {.title = "Level " + program->filename().string() + " with the scan",
+         .folder = program->parent_path().string(),
+         .filter = "Coordinates file (*.txt)|*.txt|All files (*)|*"});
+    if (scan.empty()) return;
+    const LevelBesideResult result =
+        levelProgramBeside(*program, scan, env_.configStore.config.metricUnits);
+    if (result.levelled) {
+        // The new program is the one selected, so that OK chooses it.
+        setFind(false);
+        if (moveTo(result.levelled->parent_path(), false)) {
+            const auto at =
+                std::find(files_.begin(), files_.end(), result.levelled->filename().string());
+            if (at != files_.end()) selectedFile_ = static_cast<std::size_t>(at - files_.begin());
+        }
+    }
+    tell(result.text);
 }
 
 void FileDialog::close() {

@@ -9,6 +9,7 @@
 
 #include "config/config_store.h"
 #include "core/operator_dialogs.h"
+#include "core/run_state.h"
 #include "core/window_model.h"
 #include "execution/program_search.h"
 #include "execution/toolpath_viewer.h"
@@ -16,6 +17,7 @@
 #include "platform/file_systems.h"
 #include "platform/operator_interface.h"
 #include "platform/outcome.h"
+#include "scan/scan_windows.h"
 
 namespace vantor {
 
@@ -45,6 +47,8 @@ struct FileDialogEnvironment {
     FileSystemTable& fileSystems;
     ToolpathViewer& viewer;
     std::filesystem::path programFolder;
+    const RunState& run;       // no levelling while a program runs or is paused
+    ScanWindows* scanWindows;  // picks the scan to level with; none: no levelling
 };
 
 // The file dialog's controls (names as the window gives them), at their design places.
@@ -61,6 +65,7 @@ inline constexpr std::string_view kCancel = "Command2";
 inline constexpr std::string_view kPreview = "Command3";
 inline constexpr std::string_view kRemember = "Command4";
 inline constexpr std::string_view kCopyNotice = "Command5";
+inline constexpr std::string_view kLevel = "Command6";
 inline constexpr std::string_view kCopyNoticeCaption = "PLEASE WAIT\r\nCOPYING FILE...";
 // The search's share of the window's time: one slice, then the window takes its events.
 inline constexpr double kSearchSliceSeconds = 0.008;
@@ -133,6 +138,11 @@ class FileDialog {
     void rememberFolder();
     // Shows the selected program in the toolpath viewer.
     void preview();
+    // "Level...": levels the selected program with a scan points file the operator picks into a
+    // new program beside it (execution/levelled_program.h), which the file list then selects;
+    // the operator is told its name, or why nothing was written. Not while a program runs or
+    // is paused.
+    void levelSelected();
     // The chosen program, or nothing to keep the one chosen before. Ends the search.
     std::optional<std::string> ok();
     // What ok() chose, for whoever opened the dialog.
@@ -153,6 +163,7 @@ class FileDialog {
     bool onRemovableMedium(const std::filesystem::path& folder) const;
     std::optional<std::filesystem::path> selectedPath() const;
     std::optional<std::string> copyFromMedium(const std::filesystem::path& source);
+    void tell(const std::string& text);
     std::vector<Drive> readDrives();
 
     FileDialogEnvironment env_;

@@ -8,7 +8,8 @@ namespace vantor {
 bool FileSelection::chooseProgram() {
     if (env_.windows == nullptr) return false;
     FileDialog dialog(FileDialogEnvironment{env_.configStore, env_.dialogs, env_.ui, env_.clock,
-                                            env_.fileSystems, env_.viewer, env_.programFolder});
+                                            env_.fileSystems, env_.viewer, env_.programFolder,
+                                            env_.run, env_.scanWindows});
     dialog.open();
     env_.windows->showFileDialog(dialog);
     // However the window went, the search ends with it.

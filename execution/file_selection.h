@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/file_systems.h"
 #include "platform/operator_interface.h"
+#include "scan/scan_windows.h"
 
 namespace vantor {
 
@@ -28,6 +29,7 @@ struct FileSelectionEnvironment {
     ToolpathViewer& viewer;
     ProgramWindows* windows;  // none in a program without windows (the batch tests)
     std::filesystem::path programFolder;
+    ScanWindows* scanWindows;  // the file dialog's pick of a scan to level with
 };
 
 // Choosing the part program in the file dialog, and the main window's Preview.

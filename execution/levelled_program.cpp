@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "preprocessor/program_levelling.h"
 #include "program_files/levelled_header.h"
 #include "program_files/program_files.h"
 
@@ -55,6 +56,39 @@ bool levellingAccepted(const std::string& programPath, const std::string& progra
                                            "again.\r\nLevel the program with the new scan "
                                            "first.\r\n\r\n  Start with the old levelling anyway?",
                                        MessageLevel::Question) == MessageAnswer::Yes;
+}
+
+std::filesystem::path levelledProgramPath(const std::filesystem::path& program) {
+    return program.parent_path() /
+           (program.stem().string() + "-levelled" + program.extension().string());
+}
+
+LevelBesideResult levelProgramBeside(const std::filesystem::path& program,
+                                     const std::filesystem::path& scan, bool machineMetric) {
+    const std::string name = program.filename().string();
+    const std::filesystem::path output = levelledProgramPath(program);
+    const std::string outputName = output.filename().string();
+    auto refused = [&](const std::string& why) {
+        return LevelBesideResult{
+            std::nullopt, name + " was not levelled:\r\n" + why + "\r\nNothing was written."};
+    };
+    if (const std::optional<ScanIdentity> already = levelledWith(program))
+        return refused(name + " is levelled already, with the scan " + already->name +
+                       ". Level the program it was made from" +
+                       (levelledFrom(program) ? " (" + *levelledFrom(program) + ")" : "") + ".");
+    std::error_code error;
+    const bool replacing = std::filesystem::exists(output, error);
+    if (replacing && levelledFrom(output) != name)
+        return refused(outputName + " stands in the folder and was not levelled from " + name +
+                       "; it is left as it is.");
+    const LevelOutcome outcome =
+        levelProgramFile(scan, program, output, LevelSettings{.machineMetric = machineMetric});
+    if (outcome.exitCode != kPreprocessOk) return refused(outcome.message);
+    return {output, name + " was levelled with the scan " + outcome.scan.name + " into " +
+                        outputName + (replacing ? ", which replaces the earlier levelling" : "") +
+                        ":\r\n" + std::to_string(outcome.totals.feedMoves) +
+                        " feed moves follow the surface in " +
+                        std::to_string(outcome.totals.piecesWritten) + " pieces."};
 }
 
 }  // namespace vantor

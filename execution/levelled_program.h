@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/operator_dialogs.h"
@@ -16,5 +18,24 @@ std::string levellingNote(const std::string& programPath);
 // folder (the levelled one meant). True: go on.
 bool levellingAccepted(const std::string& programPath, const std::string& programName,
                        OperatorDialogs& dialogs);
+
+// The name a program levelled from `program` takes in its folder: "NAME-levelled" and the
+// program's ending ("letters.nc" gives "letters-levelled.nc").
+std::filesystem::path levelledProgramPath(const std::filesystem::path& program);
+
+// What levelling a program for the operator came to: the new program, or nothing with the
+// reason in the text; the text is what the operator is told either way.
+struct LevelBesideResult {
+    std::optional<std::filesystem::path> levelled;
+    std::string text;
+};
+
+// Levels `program` with the scan points file `scan` into levelledProgramPath(program), in the
+// machine's units (millimetres when `machineMetric`). The original is never written; a program
+// that is levelled already is refused (its levelling would be added twice), and so is a file
+// of the new name that was not levelled from this program (it is not ours to replace). A
+// refusal leaves nothing behind and names the line where it has one.
+LevelBesideResult levelProgramBeside(const std::filesystem::path& program,
+                                     const std::filesystem::path& scan, bool machineMetric);
 
 }  // namespace vantor

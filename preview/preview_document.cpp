@@ -24,6 +24,7 @@ PreviewDocument loadDocument(const std::filesystem::path& program,
     document.program = program;
     document.settings = loadPreviewSettings(programFolder);
     document.path = readToolpath(program, document.settings.machine);
+    document.surface = loadScannedSurface(program);
     const std::filesystem::path plotFile = program.string() + std::string(kPlotFileExtension);
     std::error_code error;
     if (std::filesystem::is_regular_file(plotFile, error)) {
@@ -95,6 +96,14 @@ std::vector<std::string> documentFacts(const PreviewDocument& d) {
             if (!d.plot.aligned) facts.push_back("Plot: " + d.plot.note);
         }
     }
+    const ScannedSurface& s = d.surface;
+    if (!s.empty()) {
+        facts.push_back("Surface: the scan " + s.scanName + ", " + std::to_string(s.columns) +
+                        " x " + std::to_string(s.rows) + " points, Z " +
+                        number(s.extents.low[2], decimals) + " to " +
+                        number(s.extents.high[2], decimals) + unit);
+    }
+    if (!s.note.empty()) facts.push_back("Surface: " + s.note);
     if (!p.error.empty()) facts.push_back("Error: " + p.error);
     return facts;
 }

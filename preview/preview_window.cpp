@@ -119,11 +119,25 @@ void PreviewWindow::showDocument(PreviewDocument& document) {
                       (k % 2 == 1 ? "<br>" : "&nbsp;&nbsp;");
         }
     }
+    if (!document.surface.empty()) {
+        const bool metric = document.settings.metric();
+        const ScannedSurface& s = document.surface;
+        legend += "scanned surface (" + QString::fromStdString(s.scanName) + "), height:<br>";
+        for (int k = 0; k < kSurfaceClasses; ++k) {
+            const double from =
+                s.extents.low[2] + (s.extents.high[2] - s.extents.low[2]) * k / kSurfaceClasses;
+            legend +=
+                swatch(surfaceColour(k), QString("from %1").arg(from, 0, 'f', metric ? 3 : 4)) +
+                (k % 2 == 1 ? "<br>" : "&nbsp;&nbsp;");
+        }
+        legend += "<br>";
+    }
     legend +=
         "<br><small>Left drag turns, right drag pans, the wheel zooms, a double click "
         "fits.</small>";
     legend_->setText(legend);
-    view_->setToolpath(&document.path, document.hasPlot ? &document.plot : nullptr);
+    view_->setToolpath(&document.path, document.hasPlot ? &document.plot : nullptr,
+                       &document.surface);
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event) {

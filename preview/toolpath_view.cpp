@@ -38,11 +38,38 @@ unsigned errorColour(int errorClass) {
     return kScale[std::clamp(errorClass, 0, kErrorClasses - 1)];
 }
 
+unsigned surfaceColour(int heightClass) {
+    // Blue through green to ochre, darker than the path drawn over it, so that it stands out.
+    static constexpr unsigned kScale[kSurfaceClasses] = {0x4A5FA8, 0x3F8F8F, 0x5FA05A, 0xA5A24A,
+                                                         0xC08F55};
+    return kScale[std::clamp(heightClass, 0, kSurfaceClasses - 1)];
+}
+
 void drawScene(QPainter& painter, const Toolpath& path, const PlotOverlay* plot,
                const Camera& camera, double width, double height, bool turning,
-               SceneBuffers& buffers) {
+               SceneBuffers& buffers, const ScannedSurface* surface) {
     painter.fillRect(QRectF(0, 0, width, height), colourOf(kBackgroundColour));
     const Projection projection = camera.projection(width, height);
+
+    if (surface != nullptr && !surface->empty()) {
+        const float low = surface->extents.low[2];
+        const float span = std::max(surface->extents.high[2] - low, 1e-9F);
+        std::array<std::vector<QLineF>, kSurfaceClasses> byHeight;
+        for (const MeshLine& line : surfaceMesh(*surface)) {
+            const float middle = (line[0][2] + line[1][2]) / 2;
+            const int heightClass = std::min(
+                kSurfaceClasses - 1, static_cast<int>((middle - low) / span * kSurfaceClasses));
+            const auto [x1, y1] = projection(line[0]);
+            const auto [x2, y2] = projection(line[1]);
+            byHeight[static_cast<std::size_t>(heightClass)].emplace_back(x1, y1, x2, y2);
+        }
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        for (int k = 0; k < kSurfaceClasses; ++k) {
+            const auto& lines = byHeight[static_cast<std::size_t>(k)];
+            painter.setPen(QPen(colourOf(surfaceColour(k)), 1));
+            painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+        }
+    }
     projectToolpath(path, projection, width, height, turning ? kTurningMinPixels : kRestMinPixels,
                     buffers.path, turning ? kTurningCellPixels : 1);
 
@@ -115,9 +142,11 @@ ToolpathView::ToolpathView(QWidget* parent) : QWidget(parent) {
     camera_.setPreset(ViewPreset::Iso);
 }
 
-void ToolpathView::setToolpath(const Toolpath* path, const PlotOverlay* plot) {
+void ToolpathView::setToolpath(const Toolpath* path, const PlotOverlay* plot,
+                               const ScannedSurface* surface) {
     path_ = path;
     plot_ = plot;
+    surface_ = surface != nullptr && !surface->empty() ? surface : nullptr;
     fit();
 }
 
@@ -127,6 +156,10 @@ Extents ToolpathView::sceneExtents() const {
     if (plot_ != nullptr)
         for (const Point2& p : plot_->commanded)
             extents.add(Point3{p[0], p[1], 0});
+    if (surface_ != nullptr) {
+        extents.add(surface_->extents.low);
+        extents.add(surface_->extents.high);
+    }
     return extents;
 }
 
@@ -148,7 +181,7 @@ void ToolpathView::paintEvent(QPaintEvent*) {
         return;
     }
     drawScene(painter, *path_, plot_, camera_, width(), height(), dragButton_ == Qt::LeftButton,
-              buffers_);
+              buffers_, surface_);
     lastFrameLines_ = buffers_.path.feeds.size() + buffers_.path.rapids.size();
 }
 

@@ -62,7 +62,8 @@ ControlProgram::ControlProgram(PlatformServices services)
       viewer(executionSeams.runner, platform.ui, platform.packageFolderOrProgramFolder()),
       fileSelection(FileSelectionEnvironment{
           mainWindow, run, configStore, log, dialogs, platform.ui, platform.clock,
-          executionSeams.fileSystems, viewer, platform.programWindows, platform.programFolder}),
+          executionSeams.fileSystems, viewer, platform.programWindows, platform.programFolder,
+          platform.scanWindows}),
       notes(run, log, dialogs, platform.programWindows, platform.programFolder),
       preprocessCommand(PreprocessEnvironment{configStore, log, dialogs, mainWindow, run,
                                               platform.clock, platform.ui,

@@ -100,6 +100,10 @@ FileForm::FileForm(FileDialog& dialog, QSizeF mainWindowScale, QWidget* parent)
     QPushButton* remember = button(kRemember, "&Remember this Folder");
     find_ = button(kFind, "Find");
     find_->setCheckable(true);
+    QPushButton* level = button(kLevel, "&Level...");
+    level->setToolTip(
+        "Level the selected program with a 3D scan's points file (.TXT) into a new "
+        "program beside it");
     QPushButton* preview = button(kPreview, "&Preview");
     QPushButton* okButton = button(kOk, "&OK");
     QPushButton* cancel = button(kCancel, "&Cancel");
@@ -134,6 +138,11 @@ FileForm::FileForm(FileDialog& dialog, QSizeF mainWindowScale, QWidget* parent)
         showFolder();
     });
     connect(remember, &QPushButton::clicked, this, [this] { dialog_.rememberFolder(); });
+    connect(level, &QPushButton::clicked, this, [this] {
+        dialog_.levelSelected();
+        showFind();
+        showFolder();
+    });
     connect(preview, &QPushButton::clicked, this, [this] { dialog_.preview(); });
     connect(okButton, &QPushButton::clicked, this, &FileForm::ok);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -21,4 +21,11 @@ std::string QtScanWindows::chooseSaveFile(const SaveFileRequest& request) {
     return chosen.toStdString();
 }
 
+std::string QtScanWindows::chooseOpenFile(const SaveFileRequest& request) {
+    const QString chosen = QFileDialog::getOpenFileName(
+        parent_, QString::fromStdString(request.title), QString::fromStdString(request.folder),
+        qtFilter(request.filter), nullptr, QFileDialog::DontUseNativeDialog);
+    return chosen.toStdString();
+}
+
 }  // namespace vantor::ui

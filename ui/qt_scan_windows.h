@@ -7,13 +7,14 @@
 
 namespace vantor::ui {
 
-// The scan points' save dialog on Qt.
+// The scan points' file dialogs on Qt.
 class QtScanWindows final : public ScanWindows {
   public:
     // The window the dialog belongs to.
     void attachMainWindow(QWidget* window) { parent_ = window; }
 
     std::string chooseSaveFile(const SaveFileRequest& request) override;
+    std::string chooseOpenFile(const SaveFileRequest& request) override;
 
     // "description|pattern|description|pattern" as Qt's "description;;description" (each
     // description names its pattern already).

@@ -1,8 +1,12 @@
 #include "execution/file_dialog.h"
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "execution/current_program.h"
+#include "execution/levelled_program.h"
+#include "program_files/levelled_header.h"
 #include "tests/support/program_fixture.h"
 
 namespace vantor {
@@ -45,8 +49,9 @@ class FileDialogTest : public test::ProgramFixture {
     std::unique_ptr<FileDialog> openDialog() {
         ControlProgram& p = program ? *program : make();
         p.configStore.loadConfig();
-        auto dialog = std::make_unique<FileDialog>(FileDialogEnvironment{
-            p.configStore, p.dialogs, op, clock(), fileSystems, p.viewer, folder.path()});
+        auto dialog = std::make_unique<FileDialog>(
+            FileDialogEnvironment{p.configStore, p.dialogs, op, clock(), fileSystems, p.viewer,
+                                  folder.path(), p.run, &scanWindows});
         dialog->open();
         return dialog;
     }
@@ -294,6 +299,124 @@ TEST_F(FileDialogTest, SizedWithTheMainWindow) {
     const ControlState& ok = dialog->layout()[fileform::kOk];
     EXPECT_DOUBLE_EQ(ok.current.left, ok.design.left * 1.5);
     EXPECT_DOUBLE_EQ(ok.current.top, ok.design.top * 1.25);
+}
+
+// A scan of the jobs folder's plate: X 0..4, Y 0..3 at 1, the plate rising 0.01 per unit of X.
+std::string plateScan() {
+    std::string text;
+    for (int y = 0; y <= 3; ++y)
+        for (int x = 0; x <= 4; ++x)
+            text += std::to_string(x) + "," + std::to_string(y) + "," +
+                    std::to_string(0.1 + 0.01 * x) + "\r\n";
+    return text;
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Level: the scan picked, a new program beside the original follows the surface, the original
+// stays as it was, the new program is selected and named to the operator, and the checks
+// before a run know it as the levelled version of the original.
+TEST_F(FileDialogTest, LevelWritesTheLevelledProgramBesideTheOriginalAndSelectsIt) {
+    const std::string plate = "G0 X1 Y1 Z1\nG1 Z-0.01 F10\nX3\nM30\n";
+    writeText(jobs / "plate.nc", plate);
+    writeText(jobs / "PLATE.TXT", plateScan());
+    auto dialog = openDialog();
+    dialog->selectFile(indexOf(dialog->files(), "plate.nc"));
+    scanWindows.openAnswers = {(jobs / "PLATE.TXT").string(), (jobs / "PLATE.TXT").string()};
+    dialog->levelSelected();
+
+    ASSERT_EQ(scanWindows.openRequests.size(), 1u);
+    EXPECT_EQ(scanWindows.openRequests[0].folder, jobs.string());
+    EXPECT_NE(scanWindows.openRequests[0].filter.find("*.txt"), std::string::npos);
+    const std::filesystem::path levelled = jobs / "plate-levelled.nc";
+    EXPECT_EQ(readText(jobs / "plate.nc"), plate);
+    EXPECT_EQ(levelledFrom(levelled), "plate.nc");
+    ASSERT_TRUE(levelledWith(levelled));
+    EXPECT_EQ(levelledWith(levelled)->name, "PLATE.TXT");
+    // The cut along X at Y1 follows the plate up from 0.11 - 0.01 to 0.13 - 0.01.
+    const std::string text = readText(levelled);
+    EXPECT_NE(text.find("G1 X1 Y1 Z0.1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("X2 Y1 Z0.11\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("X3 Y1 Z0.12\n"), std::string::npos) << text;
+    ASSERT_EQ(op.shown().size(), 1u);
+    EXPECT_NE(op.shown()[0].text.find("into plate-levelled.nc"), std::string::npos)
+        << op.shown()[0].text;
+    ASSERT_TRUE(dialog->selectedFile());
+    EXPECT_EQ(dialog->files()[*dialog->selectedFile()], "plate-levelled.nc");
+    EXPECT_EQ(dialog->ok(), levelled.string());
+
+    // Start of the original now asks whether the unlevelled one is meant.
+    op.answerMessageBox(MessageAnswer::No);
+    EXPECT_FALSE(levellingAccepted((jobs / "plate.nc").string(), "plate.nc", program->dialogs));
+    EXPECT_NE(op.shown().back().text.find("plate-levelled.nc was levelled from it"),
+              std::string::npos);
+
+    // Levelling again after a new scan replaces the earlier levelling.
+    writeText(jobs / "PLATE.TXT", plateScan() + "\r\n");
+    auto again = openDialog();
+    again->selectFile(indexOf(again->files(), "plate.nc"));
+    again->levelSelected();
+    EXPECT_NE(op.shown().back().text.find("replaces the earlier levelling"), std::string::npos);
+    EXPECT_EQ(levelledWith(levelled), scanIdentityOf(jobs / "PLATE.TXT"));
+}
+
+// Every refusal says why, leaves the folder as it was and writes nothing over the original.
+TEST_F(FileDialogTest, LevelRefusesSayingWhyAndLeavesNothingBehind) {
+    writeText(jobs / "PLATE.TXT", plateScan());
+    writeText(jobs / "bad.txt", "1,2\r\n");
+    writeText(jobs / "wide.nc", "G0 X1 Y1 Z1\nG1 Z-0.01 F10\nX3\nX9\n");
+    writeText(jobs / "made.nc",
+              "%\n" + levelledHeader({"PLATE.TXT", 1, 2}, "plate.nc") + "\nG0 X1\n");
+    writeText(jobs / "bracket-levelled.nc", "G0 X5\n");  // the operator's own file
+    struct Case {
+        std::string program, scan;
+        RunPhase phase;
+        std::string says;  // empty: nothing to tell (the pick was cancelled)
+    };
+    const Case cases[] = {
+        {"wide.nc", "PLATE.TXT", RunPhase::Idle, "line 4: X9.0000 Y1.0000 lies outside"},
+        {"wide.nc", "bad.txt", RunPhase::Idle, "bad.txt: "},
+        {"made.nc", "PLATE.TXT", RunPhase::Idle, "levelled already, with the scan PLATE.TXT"},
+        {"bracket.nc", "PLATE.TXT", RunPhase::Idle, "bracket-levelled.nc stands in the folder"},
+        {"wide.nc", "PLATE.TXT", RunPhase::Running, "while one runs or is paused"},
+        {"wide.nc", "PLATE.TXT", RunPhase::Paused, "while one runs or is paused"},
+        {"", "PLATE.TXT", RunPhase::Idle, "Select the program to level first"},
+        {"wide.nc", "", RunPhase::Idle, ""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> before = namesIn(jobs);
+        std::map<std::string, std::string> contents;
+        for (const std::string& name : before)
+            contents[name] = readText(jobs / name);
+        auto dialog = openDialog();
+        program->run.phase = c.phase;
+        if (!c.program.empty()) dialog->selectFile(indexOf(dialog->files(), c.program));
+        scanWindows.openRequests.clear();
+        scanWindows.openAnswers = {c.scan.empty() ? std::string() : (jobs / c.scan).string()};
+        const std::size_t told = op.shown().size();
+        dialog->levelSelected();
+
+        EXPECT_EQ(namesIn(jobs), before) << c.says;
+        for (const std::string& name : before)
+            EXPECT_EQ(readText(jobs / name), contents[name]) << name;
+        if (c.says.empty()) {
+            EXPECT_EQ(op.shown().size(), told);
+        } else {
+            ASSERT_EQ(op.shown().size(), told + 1) << c.says;
+            EXPECT_NE(op.shown().back().text.find(c.says), std::string::npos)
+                << op.shown().back().text;
+        }
+        // A run or no selection does not even ask for the scan.
+        EXPECT_EQ(scanWindows.openRequests.size(),
+                  c.phase == RunPhase::Idle && !c.program.empty() ? 1u : 0u)
+            << c.says;
+    }
 }
 
 }  // namespace

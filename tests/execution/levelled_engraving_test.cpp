@@ -4,9 +4,10 @@
 // plate's surface under it) holds to the programmed depth within two counts; the same program
 // unlevelled misses by the plate's tilt.
 //
-// The scan's points are worked out from the plate's solid, as the probe would find them, and
-// written as the scan writes its TXT file: probing a few hundred points would cost the test far
-// more than the levelling it shows.
+// The first test works the scan's points out from the plate's solid, as the probe would find
+// them, and writes them as the scan writes its TXT file, which keeps it quick; the second has the
+// machine's own probe scan the plate through the main window and saves its points as the operator
+// would.
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +15,7 @@
 
 #include "preprocessor/program_levelling.h"
 #include "scan/points_records.h"
+#include "scan/probe_scanner.h"
 #include "sim/solids.h"
 #include "tests/execution/run_fixture.h"
 
@@ -26,17 +28,17 @@ namespace {
 constexpr double kPlateRadius = 60;
 const sim::Vec3 kPlateCentre{13, 10.5, 1 - kPlateRadius};
 
-sim::MachineDescription machineWithPlate() {
+// `withProbe` false: the probe, which hangs below the spindle nose, would reach into the plate.
+sim::MachineDescription machineWithPlate(bool withProbe = false) {
     sim::MachineDescription machine = test::defaultTestMachine();
-    // The table and the plate; the block, boss and ball of the shipped file are taken away, and
-    // so is the probe, which would hang below the spindle nose into the plate.
+    // The table and the plate; the block, boss and ball of the shipped file are taken away.
     machine.solids.erase(std::remove_if(machine.solids.begin(), machine.solids.end(),
                                         [](const sim::Solid& solid) {
                                             return !std::holds_alternative<sim::PlaneSolid>(solid);
                                         }),
                          machine.solids.end());
     machine.solids.push_back(sim::SphereSolid{kPlateCentre, kPlateRadius});
-    machine.probe.present = false;
+    machine.probe.present = withProbe;
     return machine;
 }
 
@@ -54,7 +56,8 @@ const char* const kLettering =
 
 class LevelledEngravingTest : public test::RunFixture {
   protected:
-    LevelledEngravingTest() : test::RunFixture(machineWithPlate()) {}
+    explicit LevelledEngravingTest(const sim::MachineDescription& machine = machineWithPlate())
+        : test::RunFixture(machine), description(machine) {}
 
     // The world position of the spindle nose when chip `chip` stands at `counts`.
     double worldOf(int chip, double counts) const {
@@ -92,25 +95,45 @@ class LevelledEngravingTest : public test::RunFixture {
         return (low + high) / 2;
     }
 
-    // Homes, notes where each chip's counts put the axis, and puts the work origin at the
-    // program's (0, 0) on the plate's surface, as an operator touching off would.
-    void homeAndTouchOff() {
-        program->manual.homeAllAxes();
-        MachineCoordinates& m = program->coordinates;
-        ASSERT_TRUE(m.homedAxes[0] && m.homedAxes[1] && m.homedAxes[2]);
+    // Notes where each chip's counts put its axis: after a homing, and again after a zeroing.
+    void learnWhereTheChipsStand() {
         const sim::CardSnapshot snapshot = machine().snapshot();
         for (std::size_t k = 0; k < 3; ++k)
             offset[k] = snapshot.axes[k].position - static_cast<double>(snapshot.axes[k].actual) /
                                                         description.axes[k]->countsPerUnit;
-        // Work (0, 0) at world (11.5, 9.5), on the surface there.
-        const double target[3] = {11.5, 9.5, surfaceAt(11.5, 9.5)};
+    }
+    // The chips' positions (machine units) that put the spindle nose at `nose` in the world.
+    std::array<double, 3> chipPositionsFor(const sim::Vec3& nose) {
+        const double world[3] = {nose.x, nose.y, nose.z};
+        std::array<double, 3> positions{};
         for (int chip = 0; chip < 3; ++chip) {
             const auto k = static_cast<std::size_t>(chip);
             const sim::AxisDescription& axis = *description.axes[k];
             const double counts =
-                (target[worldAxisOf(chip)] / axis.worldSign - offset[k]) * axis.countsPerUnit;
-            m.workOrigin[k] = counts / program->config().axisScale[k];
+                (world[worldAxisOf(chip)] / axis.worldSign - offset[k]) * axis.countsPerUnit;
+            positions[k] = counts / program->config().axisScale[k];
         }
+        return positions;
+    }
+
+    // Work (0, 0) lies at world (11.5, 9.5).
+    static constexpr double kOriginX = 11.5;
+    static constexpr double kOriginY = 9.5;
+
+    // Puts the work origin at the program's (0, 0) on the plate's surface, as an operator
+    // touching the tool off would.
+    void touchOff() {
+        learnWhereTheChipsStand();
+        const std::array<double, 3> origin =
+            chipPositionsFor({kOriginX, kOriginY, surfaceAt(kOriginX, kOriginY)});
+        for (std::size_t k = 0; k < 3; ++k)
+            program->coordinates.workOrigin[k] = origin[k];
+    }
+    void homeAndTouchOff() {
+        program->manual.homeAllAxes();
+        const MachineCoordinates& m = program->coordinates;
+        ASSERT_TRUE(m.homedAxes[0] && m.homedAxes[1] && m.homedAxes[2]);
+        touchOff();
     }
 
     // The scan of the plate under the lettering (0.1 inch apart, half a step beyond it), written
@@ -160,7 +183,40 @@ class LevelledEngravingTest : public test::RunFixture {
         return depths;
     }
 
-    const sim::MachineDescription description = machineWithPlate();
+    // Levels the lettering with `scan`, runs it and the unlevelled lettering: the levelled cut
+    // holds the programmed depth within `counts` all along the path, the unlevelled one misses
+    // by the plate's fall.
+    void expectTheLevelledLetteringCutsEvenlyDeep(const std::filesystem::path& scan,
+                                                  double counts) {
+        test::writeText(folder / "letters.nc", kLettering);
+        const LevelOutcome levelled = levelProgramFile(
+            scan, folder / "letters.nc", folder / "letters-levelled.nc", {.machineMetric = false});
+        ASSERT_EQ(levelled.exitCode, kPreprocessOk) << levelled.message;
+        EXPECT_EQ(test::readText(folder / "letters.nc"), kLettering);
+
+        const double countsPerInch = std::abs(description.axes[2]->countsPerUnit);
+        const double programmed = kDepth * countsPerInch;  // about 102 counts
+        const std::vector<double> levelledDepths =
+            depthsOfRun(test::readText(folder / "letters-levelled.nc"), "letters-levelled.nc");
+        ASSERT_GT(levelledDepths.size(), 100u);
+        const auto [shallowest, deepest] =
+            std::minmax_element(levelledDepths.begin(), levelledDepths.end());
+        EXPECT_GE(*shallowest, programmed - counts) << "levelled";
+        EXPECT_LE(*deepest, programmed + counts) << "levelled";
+
+        // The unlevelled program, started all the same when Start asks about it.
+        op.answerMessageBox(MessageAnswer::Yes);
+        const std::vector<double> plainDepths = depthsOfRun(kLettering, "letters.nc");
+        ASSERT_GT(plainDepths.size(), 100u);
+        const auto [plainShallowest, plainDeepest] =
+            std::minmax_element(plainDepths.begin(), plainDepths.end());
+        // Off by the plate's fall across the letters: well above a hundred counts somewhere, in
+        // the air where the plate falls away from the touch-off point.
+        EXPECT_GT(std::max(programmed - *plainShallowest, *plainDeepest - programmed), 400)
+            << *plainShallowest << " .. " << *plainDeepest;
+    }
+
+    const sim::MachineDescription description;
     std::array<double, 3> offset{};
 };
 
@@ -168,32 +224,7 @@ TEST_F(LevelledEngravingTest, TheLevelledLetteringCutsEvenlyDeepTheUnlevelledMis
     started();
     homeAndTouchOff();
     const std::filesystem::path scan = scanOfThePlate();
-    test::writeText(folder / "letters.nc", kLettering);
-    const LevelOutcome levelled = levelProgramFile(
-        scan, folder / "letters.nc", folder / "letters-levelled.nc", {.machineMetric = false});
-    ASSERT_EQ(levelled.exitCode, kPreprocessOk) << levelled.message;
-    EXPECT_EQ(test::readText(folder / "letters.nc"), kLettering);
-
-    const double countsPerInch = std::abs(description.axes[2]->countsPerUnit);
-    const double programmed = kDepth * countsPerInch;  // about 102 counts
-    const std::vector<double> levelledDepths =
-        depthsOfRun(test::readText(folder / "letters-levelled.nc"), "letters-levelled.nc");
-    ASSERT_GT(levelledDepths.size(), 100u);
-    const auto [shallowest, deepest] =
-        std::minmax_element(levelledDepths.begin(), levelledDepths.end());
-    EXPECT_GE(*shallowest, programmed - 2) << "levelled";
-    EXPECT_LE(*deepest, programmed + 2) << "levelled";
-
-    // The unlevelled program, started all the same when Start asks about it.
-    op.answerMessageBox(MessageAnswer::Yes);
-    const std::vector<double> plainDepths = depthsOfRun(kLettering, "letters.nc");
-    ASSERT_GT(plainDepths.size(), 100u);
-    const auto [plainShallowest, plainDeepest] =
-        std::minmax_element(plainDepths.begin(), plainDepths.end());
-    // Off by the plate's fall across the letters: well above a hundred counts somewhere, in the
-    // air where the plate falls away from the touch-off point.
-    EXPECT_GT(std::max(programmed - *plainShallowest, *plainDeepest - programmed), 400)
-        << *plainShallowest << " .. " << *plainDeepest;
+    expectTheLevelledLetteringCutsEvenlyDeep(scan, 2);
 }
 
 // A levelled program names its scan in the main window; when the plate was scanned again since
@@ -244,6 +275,73 @@ TEST_F(LevelledEngravingTest, StartAsksWhenTheLevellingMayNotBeTheOneMeant) {
     op.answerMessageBox(MessageAnswer::Yes);
     window->startButton();
     EXPECT_TRUE(logHas("END   letters.nc"));
+}
+
+// The plate's scan measured by the machine's own probe: the ball set down over the work origin
+// and Z zeroed there, the 3D scan of the main window over the lettering's area, its points saved
+// as a TXT file; then the tool is touched off at the same origin. The ball's offset from the
+// spindle nose cancels: the scan's heights count from the ball's height at the origin.
+class ProbedEngravingTest : public LevelledEngravingTest {
+  protected:
+    ProbedEngravingTest() : LevelledEngravingTest(machineWithPlate(true)) {}
+};
+
+TEST_F(ProbedEngravingTest, TheMachinesOwnScanLevelsTheLetteringToAnEvenDepth) {
+    ControlProgram& p = started();
+    p.scanSettings.settings.probeTested = 1;  // a probe test passed earlier
+    p.manual.homeAllAxes();
+    ASSERT_TRUE(p.coordinates.homedAxes[0] && p.coordinates.homedAxes[1] &&
+                p.coordinates.homedAxes[2]);
+
+    // The ball over the work origin (up first, over, down) a little above the plate, X, Y and
+    // Z zeroed there; the probe measures the plate under it, and Z is zeroed again at the
+    // height it measured: the scan's heights count from the plate at the origin.
+    learnWhereTheChipsStand();
+    const sim::Vec3 ball = description.probe.offset;
+    const double above = surfaceAt(kOriginX, kOriginY) + description.probe.ballRadius + 0.02;
+    const std::array<double, 3> over =
+        chipPositionsFor({kOriginX - ball.x, kOriginY - ball.y, above - ball.z});
+    ASSERT_TRUE(p.motion.moveAxisAndWait(2, 20, 2, over[2] + 0.2));
+    ASSERT_TRUE(p.motion.moveXYZAndWait(20, 2, over[0], over[1], over[2] + 0.2));
+    ASSERT_TRUE(p.motion.moveAxisAndWait(2, 20, 2, over[2]));
+    pauseFor(clock(), 0.5);
+    p.manual.zeroAxis(AxisChoice::All);
+    ScanSettings& s = p.scanSettings.settings;
+    s.axis1Step = s.axis2Step = 0.1;
+    s.axis1Size = s.axis2Size = 0;
+    s.axis3Limit = 0.5;
+    s.scanSpeed = 10;  // a fine scan: the probe backs off at a tenth of it, an inch a minute
+    window->scanButton();
+    ASSERT_EQ(systemMessages().back(), ProbeScanner::kCompleted);
+    ASSERT_EQ(p.scan.scanPoints.size(), 1u);
+    const double plateAtOrigin = p.scan.scanPoints[0].w;
+    EXPECT_NEAR(plateAtOrigin, -0.02, 0.001);
+    ASSERT_TRUE(p.motion.moveXYZAndWait(20, 2, 0, 0, 0));
+    ASSERT_TRUE(p.motion.moveAxisAndWait(2, 20, 2, plateAtOrigin));
+    // The chip zeroes where the axis stands: it is let come to rest where it was sent first.
+    pauseFor(clock(), 2.0);
+    ASSERT_LE(std::abs(desiredCounts(2) - actualCounts(2)), 1);
+    p.manual.zeroAxis(AxisChoice::Z);
+
+    // The grid over the lettering, half a step beyond it: 35 x 13 points 0.1 inch apart.
+    s.axis1Size = 3.4;
+    s.axis2Size = 1.2;
+    ASSERT_TRUE(p.motion.moveAxisAndWait(2, 20, 2, 0.1));
+    ASSERT_TRUE(p.motion.moveXYZAndWait(20, 2, -0.1, -0.1, 0.1));
+    window->scanButton();
+    ASSERT_EQ(systemMessages().back(), ProbeScanner::kCompleted);
+    ASSERT_EQ(p.scan.scanPoints.size(), 35u * 13u);
+
+    scanWindows.answers = {(folder / "PLATE.TXT").string()};
+    window->fileButton();
+    ASSERT_EQ(scanWindows.asked, 1);
+    ASSERT_FALSE(p.scan.scanUnsaved);
+
+    touchOff();
+    // A count more than with the heights worked out from the solid: each probed height (and the
+    // zero at the origin) is where the probe opened between two polls, and the points file keeps
+    // four decimals (two counts) of it.
+    expectTheLevelledLetteringCutsEvenlyDeep(folder / "PLATE.TXT", 3);
 }
 
 }  // namespace

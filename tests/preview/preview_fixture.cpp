@@ -1,8 +1,10 @@
 #include "tests/preview/preview_fixture.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "config/config_store.h"
+#include "preprocessor/program_levelling.h"
 #include "program_files/ziridiv_config.h"
 #include "testing/scripted_operator.h"
 #include "testing/virtual_clock.h"
@@ -55,6 +57,28 @@ std::filesystem::path PreviewFolder::writeProgram(const std::string& name,
 
 MachineSettings PreviewFolder::settings() const {
     return parseMachineSettings(ziridivConfigText(config));
+}
+
+double plateHeight(int x, int y) {
+    return 0.1 + 0.02 * x + 0.01 * y - 0.005 * (x - 1.5) * (x - 1.5) + 0.01125;
+}
+
+std::filesystem::path PreviewFolder::writeLevelledPlate() const {
+    std::string scan;
+    for (int y = 0; y <= 2; ++y)
+        for (int x = 0; x <= 3; ++x) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%d.0,%d.0,%.4f\r\n", x, y, plateHeight(x, y));
+            scan += line;
+        }
+    writeText(folder / "PLATE.TXT", scan);
+    writeProgram("plate.nc",
+                 "G0 X0.5 Y0.5 Z0.5\nG1 Z-0.005 F10\nX2.5\nY1.5\nX0.5\nY0.5\nG0 Z0.5\nM30\n");
+    const std::filesystem::path levelled = folder / "plate-levelled.nc";
+    const LevelOutcome outcome =
+        levelProgramFile(folder / "PLATE.TXT", folder / "plate.nc", levelled, {});
+    if (outcome.exitCode != kPreprocessOk) throw std::runtime_error(outcome.message);
+    return levelled;
 }
 
 }  // namespace vantor::test

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
 
 #include "preview/preview_document.h"
+#include "preview/toolpath_view.h"
 #include "program_files/plot_file.h"
 #include "tests/preview/preview_fixture.h"
 
@@ -102,6 +105,64 @@ TEST(PreviewWindow, OverlaysTheRunsPlotWithTheFollowingErrorColoured) {
     camera.scale *= 4;
     window.view()->update();
     grab(window, "preview-plot-helix.png");
+}
+
+// A levelled program is drawn over the surface its scan measured: the mesh lands on the pixels
+// where the scan's nodes project, and the legend names the scan.
+TEST(PreviewWindow, ALevelledProgramIsDrawnOverItsScannedSurface) {
+    PreviewFolder machine;
+    PreviewDocument document = loadDocument(machine.writeLevelledPlate(), machine.folder.path());
+    ASSERT_FALSE(document.surface.empty()) << document.surface.note;
+
+    Camera camera;
+    camera.setPreset(ViewPreset::Top);
+    camera.fit(document.surface.extents, 400, 300);
+    auto frame = [&](const ScannedSurface* surface) {
+        QImage image(400, 300, QImage::Format_RGB32);
+        QPainter painter(&image);
+        SceneBuffers buffers;
+        drawScene(painter, document.path, nullptr, camera, 400, 300, false, buffers, surface);
+        return image;
+    };
+    const QImage with = frame(&document.surface);
+    const QImage without = frame(nullptr);
+    const Projection projection = camera.projection(400, 300);
+    // The middle of each mesh line away from the path is drawn only with the surface.
+    int linesSeen = 0;
+    for (const MeshLine& line : surfaceMesh(document.surface)) {
+        const Point3 middle{(line[0][0] + line[1][0]) / 2, (line[0][1] + line[1][1]) / 2, 0};
+        const bool onRow =
+            (std::abs(middle[1] - 0.5F) < 0.1F || std::abs(middle[1] - 1.5F) < 0.1F) &&
+            middle[0] > 0.4F && middle[0] < 2.6F;
+        const bool onColumn =
+            (std::abs(middle[0] - 0.5F) < 0.1F || std::abs(middle[0] - 2.5F) < 0.1F) &&
+            middle[1] > 0.4F && middle[1] < 1.6F;
+        if (onRow || onColumn) continue;  // under the engraved rectangle
+        const auto [x, y] = projection(middle);
+        bool differs = false;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const QPoint at(static_cast<int>(std::lround(x)) + dx,
+                                static_cast<int>(std::lround(y)) + dy);
+                differs = differs || with.pixel(at) != without.pixel(at);
+            }
+        EXPECT_TRUE(differs) << "no mesh at " << middle[0] << ", " << middle[1];
+        ++linesSeen;
+    }
+    EXPECT_GT(linesSeen, 10);
+
+    PreviewWindow window;
+    window.resize(1100, 720);
+    window.showDocument(document);
+    window.show();
+    EXPECT_TRUE(
+        window.findChild<QLabel*>("legend")->text().contains("scanned surface (PLATE.TXT)"));
+    EXPECT_TRUE(window.findChild<QLabel*>("facts")->text().contains(
+        "Surface: the scan PLATE.TXT, 4 x 3 points"));
+    grab(window, "preview-levelled-iso.png");
+    // From the front, the cut follows the plate's bow and tilt just under it.
+    window.view()->showPreset(ViewPreset::Front);
+    grab(window, "preview-levelled-front.png");
 }
 
 }  // namespace

@@ -123,6 +123,7 @@ TEST(PointsSave, TheEndingOfTheNameAloneChoosesTheFormat) {
                 asked = r;
                 return answer;
             }
+            std::string chooseOpenFile(const SaveFileRequest&) override { return {}; }
         } windows;
         const std::filesystem::path target = folder / "saved" / c.name;
         std::filesystem::create_directories(target.parent_path());
@@ -157,6 +158,7 @@ TEST(PointsSave, CancelDoesNothingAndAFailedCopyIsToldAndKeepsTheOldFile) {
     struct Windows final : ScanWindows {
         std::string answer;
         std::string chooseSaveFile(const SaveFileRequest&) override { return answer; }
+        std::string chooseOpenFile(const SaveFileRequest&) override { return {}; }
     } windows;
     PointsSave save(state, files, op, folder.path().string(), "Vantor Zephrinax");
     save.save(windows);  // Cancel

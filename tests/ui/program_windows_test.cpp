@@ -65,7 +65,7 @@ class FileFormTest : public test::ProgramFixture {
     std::unique_ptr<FileDialog> dialog() {
         auto d = std::make_unique<FileDialog>(
             FileDialogEnvironment{program->configStore, program->dialogs, op, clock(), fileSystems,
-                                  program->viewer, folder.path()});
+                                  program->viewer, folder.path(), program->run, &scanWindows});
         d->open();
         return d;
     }
@@ -113,6 +113,29 @@ TEST_F(FileFormTest, ChoosingAFoundProgramAndPressingOk) {
     ASSERT_TRUE(logic->chosen());
     EXPECT_EQ(*logic->chosen(), logic->found()[0].path());
     EXPECT_FALSE(form.isVisible());
+}
+
+// Level...: the selected program is levelled with the scan the operator picks, and the file list
+// shows the new program selected.
+TEST_F(FileFormTest, LevelShowsTheLevelledProgramSelected) {
+    writeText(jobs / "plate.nc", "G0 X1 Y1 Z1\nG1 Z-0.01 F10\nX3\n");
+    std::string scan;
+    for (int y = 0; y <= 3; ++y)
+        for (int x = 0; x <= 4; ++x)
+            scan += std::to_string(x) + "," + std::to_string(y) + ",0.1\r\n";
+    writeText(jobs / "PLATE.TXT", scan);
+    scanWindows.openAnswers = {(jobs / "PLATE.TXT").string()};
+    auto logic = dialog();
+    ui::FileForm form(*logic, QSizeF(1, 1), nullptr);
+    form.show();
+    auto* files = form.findChild<QListWidget*>("File1");
+    files->setCurrentItem(files->findItems("plate.nc", Qt::MatchExactly).front());
+    QTest::mouseClick(form.findChild<QAbstractButton*>("Command6"), Qt::LeftButton);
+    ASSERT_EQ(scanWindows.openRequests.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(jobs / "plate-levelled.nc"));
+    ASSERT_NE(files->currentItem(), nullptr);
+    EXPECT_EQ(files->currentItem()->text(), "plate-levelled.nc");
+    grab(form, "fileform-levelled.png");
 }
 
 TEST(NotesDialog, RowsAreSizedAsTheTemplateSaysAndSavingKeepsWhatWasTyped) {
