@@ -1,6 +1,7 @@
 // Run control on the simulated card: the checks before a run, skip, the linear array, the feed
 // override, faults in the middle of a block, closing while paused, a failed preprocess, the remote
 // box.
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -220,6 +221,63 @@ TEST_F(RunControlTest, SkipToTheMiscPauseAndSkipWhileIdle) {
     // motion after it begins.
     EXPECT_EQ(pauses, 2);
     EXPECT_TRUE(outputSetAtSkipPoint);
+    EXPECT_NE(logText().find("END   bracket.nc"), std::string::npos);
+    EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 2)), 1);
+}
+
+// Skipping over a dwell, a tool change and a point-to-point move to the misc pause: the dwell
+// is not waited, the tool is not changed, the move is made (the program's position must be
+// where the skip point finds it), and the run goes on from there to its end.
+TEST_F(RunControlTest, SkipGoesOverDwellAndToolChangeButMakesThePointToPointMoves) {
+    started();
+    ASSERT_TRUE(
+        preprocessed("G20 G90\n"
+                     "G0 X0 Y0 Z0\n"
+                     "G1 X1 F60\n"
+                     "G4 P3\n"
+                     "T2 M6\n"
+                     "G0 X3\n"
+                     "M0\n"
+                     "G1 X2 F60\n"
+                     "M30\n"));
+    const int toolBefore = program->tools.currentTool();
+    const double runStart = now();
+    clickWhen([&] { return now() > runStart + 0.3; });
+    op.operateModalWindow([](ModalWindow& w) {
+        auto& skip = dynamic_cast<SkipDialog&>(w);
+        skip.click(skipctl::kMiscPauseMode);
+        skip.click(skipctl::kAccept);
+    });
+    int pauses = 0;
+    double skipStarted = 0;
+    double skipSeconds = -1;
+    std::string logAtSkipPoint;
+    std::int64_t xAtSkipPoint = 0;
+    int toolAtSkipPoint = -1;
+    std::function<void()> onPause = [&] {
+        ++pauses;
+        if (pauses == 1) {
+            window->skipButton();
+            skipStarted = now();
+        } else if (pauses == 2) {
+            skipSeconds = now() - skipStarted;
+            logAtSkipPoint = logText();
+            xAtSkipPoint = desiredCounts(0);
+            toolAtSkipPoint = program->tools.currentTool();
+        }
+        window->startButton();
+        if (pauses < 2) whenPaused(onPause);
+    };
+    whenPaused(onPause);
+
+    window->startButton();
+
+    EXPECT_EQ(pauses, 2);
+    EXPECT_EQ(logAtSkipPoint.find("CMRUN: dwell"), std::string::npos);
+    EXPECT_EQ(logAtSkipPoint.find("toolchange"), std::string::npos);
+    EXPECT_EQ(toolAtSkipPoint, toolBefore);
+    EXPECT_LT(skipSeconds, 3);  // the dwell's three seconds were not waited
+    EXPECT_LE(std::abs(xAtSkipPoint - countsOf(0, 3)), 1);
     EXPECT_NE(logText().find("END   bracket.nc"), std::string::npos);
     EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 2)), 1);
 }
