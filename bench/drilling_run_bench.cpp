@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "config/config_store.h"
+#include "bench/kr_program_folder.h"
 #include "execution/current_program.h"
 #include "program_files/op_file.h"
 #include "program_files/program_files.h"
@@ -27,35 +27,7 @@ namespace fs = std::filesystem;
 // A program folder of its own with the card, the preprocessor, a "KR Series" configuration and
 // a drilling program of `holes` holes.
 fs::path prepareFolder(int holes) {
-    const fs::path folder = fs::temp_directory_path() / "vantor-drilling-run";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::copy_file(VANTOR_DRIVER_LIBRARY_FILE, folder / "libvantorpnp.so");
-    fs::copy_file(VANTOR_PREPROCESSOR_LIBRARY_FILE, folder / "libvantorcm1.so");
-    fs::copy_file(VANTOR_MACHINE_FILE, folder / "vantorpnp-machine.ini");
-    struct Quiet final : OperatorInterface {
-        MessageAnswer messageBox(const MessageBoxRequest&) override { return MessageAnswer::No; }
-        std::string numericEntry(const NumericEntryRequest&) override { return {}; }
-        SystemAnswer systemMessageBox(const SystemMessageRequest& r) override {
-            return r.defaultAnswer;
-        }
-        std::string textEntry(const TextEntryRequest&) override { return {}; }
-        void showModalWindow(ModalWindow& w) override { w.closeByFrame(); }
-        int chooseMachinePreset() override { return 2; }
-        void showSplash(const SplashContent&) override {}
-        void closeSplash() override {}
-        void handlePendingEvents() override {}
-        bool handlingPendingEvents() const override { return false; }
-        void repaintMainWindow() override {}
-    } quiet;
-    ConfigStore store(folder, quiet);
-    store.applyMachinePreset(2);
-    store.config.swapXY = false;
-    store.config.overrideSpeeds = false;
-    store.config.moveToOriginBeforeRun = false;
-    store.config.returnToStartAfterRun = false;
-    store.config.spindle.delay = 0;
-    store.saveConfig();
+    const fs::path folder = bench::prepareKrProgramFolder("vantor-drilling-run");
     // Rows of 50 holes at 0.1 inch pitch: the drill rapids to each, plunges and retracts.
     std::ostringstream program;
     program << "G20 G90\nG0 Z0.1\nG81 R0.05 Z-0.07 F10\n";

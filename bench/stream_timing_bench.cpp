@@ -12,9 +12,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "config/config_store.h"
+#include "bench/kr_program_folder.h"
 #include "execution/current_program.h"
-#include "platform/system_clock.h"
 #include "shell/startup.h"
 #include "ui/desktop_program.h"
 
@@ -25,36 +24,7 @@ namespace fs = std::filesystem;
 
 // A program folder of its own with the card, the preprocessor and a "KR Series" configuration.
 fs::path prepareFolder() {
-    const fs::path folder = fs::temp_directory_path() / "vantor-stream-timing";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::copy_file(VANTOR_DRIVER_LIBRARY_FILE, folder / "libvantorpnp.so");
-    fs::copy_file(VANTOR_PREPROCESSOR_LIBRARY_FILE, folder / "libvantorcm1.so");
-    fs::copy_file(VANTOR_MACHINE_FILE, folder / "vantorpnp-machine.ini");
-    SystemClock clock;
-    struct Quiet final : OperatorInterface {
-        MessageAnswer messageBox(const MessageBoxRequest&) override { return MessageAnswer::No; }
-        std::string numericEntry(const NumericEntryRequest&) override { return {}; }
-        SystemAnswer systemMessageBox(const SystemMessageRequest& r) override {
-            return r.defaultAnswer;
-        }
-        std::string textEntry(const TextEntryRequest&) override { return {}; }
-        void showModalWindow(ModalWindow& w) override { w.closeByFrame(); }
-        int chooseMachinePreset() override { return 2; }
-        void showSplash(const SplashContent&) override {}
-        void closeSplash() override {}
-        void handlePendingEvents() override {}
-        bool handlingPendingEvents() const override { return false; }
-        void repaintMainWindow() override {}
-    } quiet;
-    ConfigStore store(folder, quiet);
-    store.applyMachinePreset(2);
-    store.config.swapXY = false;
-    store.config.overrideSpeeds = false;
-    store.config.moveToOriginBeforeRun = false;
-    store.config.returnToStartAfterRun = false;
-    store.config.spindle.delay = 0;
-    store.saveConfig();
+    const fs::path folder = bench::prepareKrProgramFolder("vantor-stream-timing");
     // Sixty seconds of zigzag at one inch per second, one continuous block.
     std::ostringstream program;
     program << "G20 G90 G64\nG0 X0 Y0 Z0\nG1 F60\n";
