@@ -1,6 +1,8 @@
 // The continuous block: read whole, then streamed tick by tick through dopts, paced by the
-// card's interval timer. Between ticks only decoding, the trace, dopts and a short paint-only
-// pass run; the operator is heard through polled state only.
+// card's interval timer. In the program the ticks run on a thread of their own while the
+// window's thread paints and polls the operator's gestures; in tests, and for a skip that sends
+// nothing, they run on the window's thread with a short paint-only pass between ticks. Either
+// way the operator is heard through polled state only.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -20,8 +22,12 @@ constexpr std::int32_t kShowBufferingBytes = 1 << 20;
 }  // namespace
 
 double ProgramRun::progress() const {
+    return progressAt(block_.index);
+}
+
+double ProgramRun::progressAt(std::size_t blockIndex) const {
     if (motionFileLength_ < 1) return 0;
-    return static_cast<double>(blockOffset_ + 1 + static_cast<std::int64_t>(block_.index) + 1) /
+    return static_cast<double>(blockOffset_ + 1 + static_cast<std::int64_t>(blockIndex) + 1) /
            static_cast<double>(motionFileLength_);
 }
 
@@ -148,8 +154,103 @@ void ProgramRun::streamTicks() {
     lastTraced_.reset();
     tickPeriod_ = env_.run.feedDivisorApplied / 89.0 / 600.0;
     do {
-        if (!oneTick()) break;
+        // A skip sends nothing to the card: it has no ticks to keep.
+        const bool ownThread = env_.streamThread != nullptr && !env_.run.skipMode;
+        if (!(ownThread ? ticksOnStreamThread() : oneTick())) break;
     } while (block_.moreTicks() && !stopped());
+}
+
+std::uint32_t ProgramRun::sendTick() {
+    const auto& t = block_.targets;
+    const auto status =
+        static_cast<std::uint32_t>(env_.driver.dopts(t[0], t[1], t[2], t[3])) & kStatusMask;
+    noteTickTime();
+    traceTick();
+    return status;
+}
+
+void ProgramRun::traceTick() {
+    if (!trace_) return;
+    const auto& t = block_.targets;
+    const PlotTracePoint point{t[0], t[1], env_.chips.readRealPositionCounts(0),
+                               env_.chips.readRealPositionCounts(1)};
+    trace_->record(point);
+    if (lastTraced_)
+        timing_.worstFollowingErrorCounts =
+            std::max({timing_.worstFollowingErrorCounts,
+                      std::abs(std::int64_t{lastTraced_->commandedX} - point.actualX),
+                      std::abs(std::int64_t{lastTraced_->commandedY} - point.actualY)});
+    lastTraced_ = point;
+}
+
+ProgramRun::TickRunEnd ProgramRun::tickRun() {
+    StreamThread& thread = *env_.streamThread;
+    for (;;) {
+        if (thread.stopRequested()) return TickRunEnd::Stopped;
+        atRest_ = decodeTick(block_, &backlash_, [this] { onEventMark(); });
+        if (streamFaulted(sendTick())) return TickRunEnd::Fault;
+        {
+            const std::lock_guard lock(publishedMutex_);
+            published_.targets = block_.targets;
+            published_.index = block_.index;
+        }
+        if (env_.io.remoteStopPressed() || interruptSeen_.load(std::memory_order_relaxed))
+            return TickRunEnd::Interrupt;
+        if (atRest_ && feedChangeSeen_.load(std::memory_order_relaxed)) return TickRunEnd::AtRest;
+        if (!block_.moreTicks()) return TickRunEnd::BlockEnd;
+    }
+}
+
+void ProgramRun::betweenTicksOnWindowThread(double& lastPaint) {
+    RunState& run = env_.run;
+    if (run.pauseRequested || operatorInterrupt() || pointerOutsideMainWindow())
+        interruptSeen_.store(true, std::memory_order_relaxed);
+    if (run.feedDivisorRequested != run.feedDivisorApplied)
+        feedChangeSeen_.store(true, std::memory_order_relaxed);
+    const double start = env_.streamThread->secondsSinceStart();
+    if (start - lastPaint < kPaintInterval) return;
+    lastPaint = start;
+    PublishedTick tick;
+    {
+        const std::lock_guard lock(publishedMutex_);
+        tick = published_;
+    }
+    showpercent(env_.window, run, progressAt(tick.index));
+    showStreamPositions(tick.targets);
+    env_.ui.handleEventsWithoutInput();
+    ++timing_.paints;
+    timing_.worstPaintSeconds =
+        std::max(timing_.worstPaintSeconds, env_.streamThread->secondsSinceStart() - start);
+}
+
+bool ProgramRun::ticksOnStreamThread() {
+    RunState& run = env_.run;
+    interruptSeen_ = false;
+    feedChangeSeen_ = false;
+    published_ = {block_.targets, block_.index};
+    noteStandingAxes();
+    TickRunEnd end = TickRunEnd::BlockEnd;
+    double lastPaint = -kPaintInterval;
+    env_.streamThread->run([&] { end = tickRun(); }, [&] { betweenTicksOnWindowThread(lastPaint); },
+                           kGesturePollSeconds);
+    // The stream's thread has ended: what it found is dealt with here, as after a tick on this
+    // thread.
+    switch (end) {
+        case TickRunEnd::Fault:
+            reportStreamFault();
+            break;
+        case TickRunEnd::Interrupt:
+            if (!stopped()) decelerateAndRetract();
+            break;
+        case TickRunEnd::Stopped:
+            run.stopRequested = true;
+            break;
+        case TickRunEnd::AtRest:
+        case TickRunEnd::BlockEnd:
+            break;
+    }
+    if (atRest_ && !stopped()) afterTickAtRest();
+    return !stopped();
 }
 
 void ProgramRun::onEventMark() {
@@ -181,10 +282,17 @@ bool ProgramRun::unstreamedAxisFaulted() {
     return false;
 }
 
-void ProgramRun::checkStreamStatus(std::uint32_t status) {
+bool ProgramRun::streamFaulted(std::uint32_t status) {
     // The card reports only the streamed axes' chips; an axis standing still meanwhile (Z under
     // an XY program) can lose its cable, its amplifier or its chip too, and Z then drops.
-    if (status == 0 && env_.io.controllerPowered() && !unstreamedAxisFaulted()) return;
+    return status != 0 || !env_.io.controllerPowered() || unstreamedAxisFaulted();
+}
+
+void ProgramRun::checkStreamStatus(std::uint32_t status) {
+    if (streamFaulted(status)) reportStreamFault();
+}
+
+void ProgramRun::reportStreamFault() {
     atRest_ = true;
     env_.motion.reportControllerError();
     env_.run.stopRequested = true;
@@ -208,26 +316,12 @@ void ProgramRun::noteTickTime() {
 bool ProgramRun::oneTick() {
     RunState& run = env_.run;
     atRest_ = decodeTick(block_, &backlash_, [this] { onEventMark(); });
-    const auto& t = block_.targets;
     if (!stopped()) {
-        std::uint32_t status = 0;
-        if (!run.skipMode) {
-            status =
-                static_cast<std::uint32_t>(env_.driver.dopts(t[0], t[1], t[2], t[3])) & kStatusMask;
-            noteTickTime();
+        if (run.skipMode) {
+            traceTick();
+        } else {
+            checkStreamStatus(sendTick());
         }
-        if (trace_) {
-            const PlotTracePoint point{t[0], t[1], env_.chips.readRealPositionCounts(0),
-                                       env_.chips.readRealPositionCounts(1)};
-            trace_->record(point);
-            if (lastTraced_)
-                timing_.worstFollowingErrorCounts =
-                    std::max({timing_.worstFollowingErrorCounts,
-                              std::abs(std::int64_t{lastTraced_->commandedX} - point.actualX),
-                              std::abs(std::int64_t{lastTraced_->commandedY} - point.actualY)});
-            lastTraced_ = point;
-        }
-        if (!run.skipMode) checkStreamStatus(status);
     }
     if (run.skipMode) {
         if (run.skipPointReached) {
@@ -244,17 +338,21 @@ bool ProgramRun::oneTick() {
     if (!stopped() && (env_.io.remoteStopPressed() || run.pauseRequested || operatorInterrupt() ||
                        pointerOutsideMainWindow()))
         decelerateAndRetract();
-    if (atRest_ && !stopped()) {
-        applyFeedOverrideIfChanged();
-        tickPeriod_ = run.feedDivisorApplied / 89.0 / 600.0;
-        showpercent(env_.window, run, progress());
-        if (run.pauseRequested) {
-            showStreamPositions();
-            pauseInBlock();
-        }
-    }
+    if (atRest_ && !stopped()) afterTickAtRest();
     if (!run.skipMode) paintPass();
     return !stopped();
+}
+
+void ProgramRun::afterTickAtRest() {
+    RunState& run = env_.run;
+    applyFeedOverrideIfChanged();
+    tickPeriod_ = run.feedDivisorApplied / 89.0 / 600.0;
+    showpercent(env_.window, run, progress());
+    if (run.pauseRequested) {
+        noteStandingAxes();
+        showStreamPositions(block_.targets);
+        pauseInBlock();
+    }
 }
 
 void ProgramRun::decelerateAndRetract() {
@@ -301,16 +399,22 @@ void ProgramRun::rampStream(bool down) {
     }
 }
 
-void ProgramRun::showStreamPositions() {
+void ProgramRun::noteStandingAxes() {
+    for (int axis = 0; axis < 4; ++axis)
+        if ((axisMask_ & (1u << axis)) == 0)
+            standingPositions_[static_cast<std::size_t>(axis)] = env_.chips.desiredPosition(axis);
+}
+
+void ProgramRun::showStreamPositions(const std::array<std::int32_t, 4>& targets) {
     const MachineConfig& c = env_.config();
     const char* format = c.metricUnits ? "###0.000" : "###0.0000";
     for (int axis = 0; axis < 4; ++axis) {
         const auto a = static_cast<std::size_t>(axis);
         if (c.axisScale[a] == 0) continue;
-        // Axes outside the stream stand where the chips hold them.
+        // Axes outside the stream stand where the chips held them when it started.
         const double machine = (axisMask_ & (1u << axis)) != 0
-                                   ? block_.targets[a] / static_cast<double>(c.axisScale[a])
-                                   : env_.chips.desiredPosition(axis);
+                                   ? targets[a] / static_cast<double>(c.axisScale[a])
+                                   : standingPositions_[a];
         double value = machine - env_.coordinates.workOrigin[a];
         env_.window.toolPosition.work[a] = value;
         int row = axis;
@@ -328,7 +432,8 @@ void ProgramRun::paintPass() {
     if (now - lastPaint_ < kPaintInterval) return;
     lastPaint_ = now;
     showpercent(env_.window, env_.run, progress());
-    showStreamPositions();
+    noteStandingAxes();
+    showStreamPositions(block_.targets);
     // Paints and answers the desktop; clicks and keys are dropped (the loop polls them).
     env_.ui.handleEventsWithoutInput();
     ++timing_.paints;

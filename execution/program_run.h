@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,10 +41,14 @@ struct StreamTiming {
 // An operator interrupt inside a block ramps the stream down along its path, raises Z and pauses;
 // Resume returns to the stream's targets and ramps it up again.
 //
-// Everything runs on the user-interface thread. Between ticks nothing but decoding, the trace
-// and dopts runs, plus, at most every kPaintInterval of the card's time and right after a tick,
-// a paint-only pass that shows the positions and the progress and repaints the window without
-// taking any input.
+// Everything runs on the user-interface thread but a block's ticks where the environment hands a
+// StreamThread (the program): they run on that thread, which owns the card and the stream's
+// state meanwhile, while the window's thread polls the operator's gestures every
+// kGesturePollSeconds and, every kPaintInterval, shows the positions and the progress the stream
+// published and repaints the window without taking any input. Whatever ends the ticks (the
+// block's end, a gesture, a fault, a change of the feed override at rest) is then dealt with on
+// the window's thread. Without a StreamThread (tests, where the order must be exact, and a skip)
+// the ticks run on the window's thread, with the same paint pass right after a tick.
 class ProgramRun {
   public:
     ProgramRun(RunEnvironment env, RunLoopMachine& machine) : env_(env), machine_(&machine) {}
@@ -75,6 +81,9 @@ class ProgramRun {
     bool finishedLastRun() const { return finishedLastRun_; }
     // The paint pass's spacing in the card's time.
     static constexpr double kPaintInterval = 0.1;
+    // How often the window's thread looks at the operator's gestures while the stream's thread
+    // streams (the stream ramps down from the tick after).
+    static constexpr double kGesturePollSeconds = 0.005;
     static constexpr int kRampSteps = 150;
     static constexpr std::uint32_t kStatusMask = 0xB2B2B2B2u;
 
@@ -130,19 +139,39 @@ class ProgramRun {
     bool readBlock(std::int32_t size);
     void streamTicks();
     bool oneTick();
+    // dopts with the block's targets, the tick's time and the plot trace; the chips' status.
+    std::uint32_t sendTick();
+    void traceTick();
+    // What the ticks found at rest: a feed override to apply, a pause to take.
+    void afterTickAtRest();
+    // ---- the ticks on the stream's thread
+    enum class TickRunEnd { BlockEnd, Interrupt, AtRest, Fault, Stopped };
+    // Streams until the block ends or something must be dealt with on the window's thread; false
+    // when the stream must end (stopped or reset), as oneTick.
+    bool ticksOnStreamThread();
+    // On the stream's thread: the ticks, until one of TickRunEnd.
+    TickRunEnd tickRun();
+    // On the window's thread meanwhile: the gestures, and at the paint interval the paint pass.
+    void betweenTicksOnWindowThread(double& lastPaint);
     void decelerateAndRetract();
     void rampStream(bool down);
     void onEventMark();
     void checkStreamStatus(std::uint32_t status);
+    bool streamFaulted(std::uint32_t status);
+    // The card or a chip reported a fault: the operator is told and the run stops.
+    void reportStreamFault();
     // A present axis the program does not stream (outside its axes) that shows a fault or
     // stopped answering; looked at every kUnstreamedCheckTicks ticks.
     bool unstreamedAxisFaulted();
     void prepareChipsForStreaming();
     double progress() const;
+    double progressAt(std::size_t blockIndex) const;
     // At most every kPaintInterval, right after a tick: positions and progress into the window
     // model and the window repainted, no input taken.
     void paintPass();
-    void showStreamPositions();
+    // The positions of the stream's targets, and of the axes standing outside it.
+    void showStreamPositions(const std::array<std::int32_t, 4>& targets);
+    void noteStandingAxes();
     void noteTickTime();
 
     // ---- pauses (run_pauses.cpp)
@@ -180,6 +209,17 @@ class ProgramRun {
     std::optional<PlotTracePoint> lastTraced_;  // the previous tick's, within one stream
     BacklashCounts backlash_{};
     double lastPaint_ = -1e9;
+    // The machine positions of the axes the block does not stream.
+    std::array<double, 4> standingPositions_{};
+    // What the stream's thread publishes for the window's thread, and what that thread saw.
+    struct PublishedTick {
+        std::array<std::int32_t, 4> targets{};
+        std::size_t index = 0;
+    };
+    std::mutex publishedMutex_;
+    PublishedTick published_;
+    std::atomic<bool> interruptSeen_{false};
+    std::atomic<bool> feedChangeSeen_{false};
     static constexpr int kUnstreamedCheckTicks = 60;  // 0.1 s at 600 ticks a second
     int ticksSinceUnstreamedCheck_ = 0;
     double lastTick_ = -1;

@@ -14,6 +14,7 @@
 #include "platform/driver_library.h"
 #include "platform/input_state.h"
 #include "platform/operator_interface.h"
+#include "platform/stream_thread.h"
 #include "toolchanger/tool_table.h"
 
 namespace vantor {
@@ -35,6 +36,8 @@ struct RunEnvironment {
     AxisMotion& motion;
     MachineIo& io;
     ToolTable& tools;
+    // Where a block's ticks run; none: on the calling thread.
+    StreamThread* streamThread = nullptr;
 
     MachineConfig& config() const { return configStore.config; }
     bool axisPresent(int axis) const {

@@ -75,7 +75,7 @@ ControlProgram::ControlProgram(PlatformServices services)
                                          coordinates, tools, run, platform.programFolder}),
       shutdown(ShutdownParts{configStore, identity, log, run, mainWindow, dialogs, platform.ui,
                              platform.clock, platform.programEnd, board, io, motion, tools,
-                             toolChanger, serialLinks, originRecovery, scan}),
+                             toolChanger, serialLinks, originRecovery, scan, streamThread}),
       manualPanel(ManualControlPanelParts{configStore, log, dialogs, mainWindow, run, shell,
                                           platform.clock, platform.ui, platform.input, io, motion,
                                           manual}) {
@@ -103,9 +103,14 @@ ExecutionSeams::ExecutionSeams(const PlatformServices& services)
       preprocessor(services.preprocessor ? *services.preprocessor : *ownPreprocessor_) {}
 
 RunEnvironment ControlProgram::runEnvironment() {
-    return RunEnvironment{configStore,    log,         dialogs,        mainWindow, run,
-                          platform.clock, platform.ui, platform.input, board,      platform.driver,
-                          coordinates,    chips,       motion,         io,         tools};
+    return RunEnvironment{configStore, log,
+                          dialogs,     mainWindow,
+                          run,         platform.clock,
+                          platform.ui, platform.input,
+                          board,       platform.driver,
+                          coordinates, chips,
+                          motion,      io,
+                          tools,       platform.streamOnOwnThread ? &streamThread : nullptr};
 }
 
 // What the machine's subsystems report comes to the main window.

@@ -108,6 +108,10 @@ struct PlatformServices {
     }
     // The scan points' save dialog; without it (the batch tests) "&File" shows none.
     ScanWindows* scanWindows = nullptr;
+    // A block's ticks stream on a thread of their own, so that no paint delays one (the
+    // program); left false, on the window's thread between its paints, in an exact order (the
+    // tests).
+    bool streamOnOwnThread = false;
 };
 
 // Program execution's seams as the platform gave them, or the real ones.
@@ -195,7 +199,9 @@ class ControlProgram {
     FileSelection fileSelection;
     OperatorNotes notes;
     PreprocessCommand preprocessCommand;
-    // Running part programs: the run loop and the program panel's run commands.
+    // Running part programs: the thread a block streams on, the run loop and the program
+    // panel's run commands.
+    StreamThread streamThread;
     RunLoopBinding runLoopBinding;
     ProgramRun programRun;
     RunControl runControl;

@@ -13,6 +13,9 @@ constexpr double kToolReturnSettleSeconds = 0.5;
 void Shutdown::stopMachineNow() {
     if (stoppedAtOnce_) return;
     stoppedAtOnce_ = true;
+    // An exit from a paint between two ticks (a termination signal): the stream's thread lets
+    // go of the card first.
+    p_.streamThread.stopAndWait();
     p_.run.stopRequested = true;
     p_.io.engageBrake();
     p_.io.controlOutputsOff();
@@ -142,6 +145,7 @@ int Shutdown::statusOf(ExitPath path) {
 void Shutdown::exitProgram(ExitPath path) {
     if (exiting_) return;
     exiting_ = true;
+    p_.streamThread.stopAndWait();  // nothing below may share the card with a stream
     if (path != ExitPath::WindowClosed) stopMachineNow();
     logRunAbort();  // every exit that ends a run, the error report's Cancel among them
 

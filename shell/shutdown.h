@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/operator_interface.h"
 #include "platform/program_end.h"
+#include "platform/stream_thread.h"
 #include "scan/scan_state.h"
 #include "serial/serial_links.h"
 #include "shell/origin_recovery.h"
@@ -55,6 +56,9 @@ struct ShutdownParts {
     SerialLinks& serialLinks;
     OriginRecovery& originRecovery;
     const ScanState& scan;
+    // A block streaming on its own thread when the exit comes is stopped before anything else
+    // touches the card.
+    StreamThread& streamThread;
 };
 
 // The exit sequence. The program ends here and nowhere else: every path stops the axes, engages

@@ -23,6 +23,7 @@ PlatformServices desktopServices(Clock& clock, OperatorInterface& dialogs, Drive
                               std::move(arguments)};
     services.programWindows = &programWindows;
     services.scanWindows = &scanWindows;
+    services.streamOnOwnThread = true;
     services.packageFolder = locations.packageFolder;
     services.masterPasswordFolder = locations.shopFolder;
     return services;

@@ -2,6 +2,7 @@
 // window's Preprocess, Start, a click, Resume, Reset, Skip, the feed override.
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -504,6 +505,124 @@ TEST_F(ProgramRunTest, StreamedOutputsKeepTheProtectedBits) {
     EXPECT_NE(logText().find("END   bracket.nc"), std::string::npos);
     EXPECT_EQ(program->board.toolOutputs() & 0x11, 0x10);
     EXPECT_EQ(machine().snapshot().toolOutputs & 0x11, 0x10);
+}
+
+// As the program runs it: a block's ticks on the stream's own thread, the window's thread
+// painting and polling the operator meanwhile. When the window's thread sees a gesture is not
+// exact in the stream's time, so these tests assert what the machine did, not at which tick.
+class ThreadedStreamTest : public ProgramRunTest {
+  protected:
+    ThreadedStreamTest() { streamOnOwnThread = true; }
+};
+
+// A slow line: tens of thousands of ticks, so the window's thread finds the stream under way.
+constexpr const char* kSlowLine =
+    "G20 G90\n"
+    "G0 X0 Y0 Z0\n"
+    "M3\n"
+    "G1 X4 F2\n"
+    "M5\n"
+    "M30\n";
+
+// Every tick of every block reaches the card and the plot, and the program ends where it does
+// on the window's thread.
+TEST_F(ThreadedStreamTest, AProgramRunsToItsEndOnTheStreamsThread) {
+    started([](MachineConfig& c) { c.plotsEnabled = true; });
+    ASSERT_TRUE(preprocessed(kBracket));
+
+    window->startButton();
+
+    EXPECT_TRUE(logHas("END   bracket.nc"));
+    EXPECT_FALSE(logHas("ABORT"));
+    EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 0.5)), 1);
+    EXPECT_LE(std::abs(desiredCounts(1) - countsOf(1, 1.0)), 1);
+    EXPECT_LE(std::abs(desiredCounts(2) - countsOf(2, 0.2)), 1);
+    EXPECT_EQ(program->mainWindow[ctl::kProgressPercent].caption, "100%");
+    EXPECT_FALSE(program->streamThread.streaming());
+    const auto plot = readPlotFile(part.string() + ".NCP");
+    ASSERT_TRUE(plot);
+    ASSERT_GT(plot->commanded.size(), 600u);
+    EXPECT_EQ(static_cast<long>(plot->commanded.size()), program->programRun.streamTiming().ticks);
+    double worst = 0;
+    for (std::size_t i = 0; i < plot->actual.size(); ++i)
+        worst = std::max(worst, std::hypot(plot->actual[i].x - plot->commanded[i].x,
+                                           plot->actual[i].y - plot->commanded[i].y));
+    EXPECT_LT(worst, 0.01);
+}
+
+// Escape held while the block streams: the stream ramps down along the path, Z rises, the run
+// pauses; Resume goes back and streams the rest on the stream's thread again.
+TEST_F(ThreadedStreamTest, EscapeSeenByTheWindowsThreadPausesTheStreamAndResumeFinishesIt) {
+    started([](MachineConfig& c) {
+        c.pauseRetractRelative = true;
+        c.pauseRetractDistance = 0.25f;
+    });
+    ASSERT_TRUE(preprocessed(kSlowLine));
+    bool pressed = false;
+    input.beforeQuery = [&] {
+        // Pressed once the stream is under way, let go as the stream's thread has stopped (a
+        // key still held when Z rises would stop the machine instead).
+        if (!pressed && program->streamThread.streaming()) pressed = input.escape = true;
+        if (input.escape && !program->streamThread.streaming()) input.escape = false;
+    };
+    std::int64_t pausedX = 0;
+    std::int64_t pausedZ = 0;
+    bool spindleDuringPause = true;
+    whenPaused([&] {
+        pausedX = desiredCounts(0);
+        pausedZ = desiredCounts(2);
+        spindleDuringPause = machine().snapshot().spindleRunning;
+        window->startButton();  // Resume
+    });
+
+    window->startButton();
+
+    ASSERT_TRUE(pressed) << "the window's thread never saw the stream under way";
+    // It painted the stream's positions meanwhile.
+    EXPECT_GT(program->programRun.streamTiming().paints, 0);
+    EXPECT_TRUE(logHas("CMRUN: pauseflag 2"));
+    EXPECT_TRUE(logHas("CMRUN: unpaused 2"));
+    EXPECT_TRUE(logHas("END   bracket.nc"));
+    // It paused inside the line, with Z up and the spindle off.
+    EXPECT_GT(std::abs(pausedX), 0);
+    EXPECT_LT(std::abs(pausedX), std::abs(countsOf(0, 4)));
+    EXPECT_LE(std::abs(pausedZ - countsOf(2, 0.25)), 1);
+    EXPECT_FALSE(spindleDuringPause);
+    // The rest of the line was cut from where it paused, back at the stream's depth.
+    EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 4)), 1);
+    EXPECT_LE(std::abs(desiredCounts(2)), 1);
+}
+
+// A termination signal handled by the window's thread between two ticks: the stream's thread
+// lets go of the card before the exit stops the machine, and the exit ends the program.
+TEST_F(ThreadedStreamTest, ATerminationSignalDuringTheStreamStopsItAndExitsSafely) {
+    started();
+    ASSERT_TRUE(preprocessed(kSlowLine));
+    bool signalled = false;
+    input.beforeQuery = [&] {
+        if (!signalled && program->streamThread.streaming()) {
+            signalled = true;
+            program->shutdown.exitOnSignal(SIGTERM);
+        }
+    };
+
+    EXPECT_THROW(window->startButton(), ProgramEnded);
+
+    ASSERT_TRUE(signalled);
+    EXPECT_FALSE(program->streamThread.streaming());
+    EXPECT_TRUE(logHas("SIGTERM received"));
+    EXPECT_TRUE(logHas("ABORT bracket.nc"));
+    EXPECT_FALSE(logHas("END   bracket.nc"));
+    const sim::CardSnapshot after = machine().snapshot();
+    EXPECT_TRUE(after.brakeEngaged);
+    EXPECT_FALSE(after.spindleRunning);
+    EXPECT_EQ(after.toolOutputs, 0);
+    EXPECT_EQ(after.controlOutputs, 0);
+    // Stopped inside the line, and it stays there.
+    const std::int64_t stoppedX = desiredCounts(0);
+    EXPECT_LT(std::abs(stoppedX), std::abs(countsOf(0, 4)));
+    machine().runFor(1.0);
+    EXPECT_EQ(desiredCounts(0), stoppedX);
 }
 
 }  // namespace

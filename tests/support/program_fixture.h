@@ -56,6 +56,7 @@ class ProgramFixture : public ::testing::Test {
     ScriptedScanWindows scanWindows;  // the scan points' save dialog: cancelled unless scripted
     ScriptedPreprocessorLibrary preprocessor;
     bool useRealPreprocessor = false;  // "libvantorcm1.so" from the program folder instead
+    bool streamOnOwnThread = false;    // as the program streams: a block's ticks on their thread
     std::unique_ptr<ControlProgram> program;
     std::unique_ptr<MainWindowLogic> window;
 
@@ -74,6 +75,7 @@ class ProgramFixture : public ::testing::Test {
         services.scanWindows = &scanWindows;
         services.openJoystick = joystick;
         if (!useRealPreprocessor) services.preprocessor = &preprocessor;
+        services.streamOnOwnThread = streamOnOwnThread;
         program = std::make_unique<ControlProgram>(std::move(services));
         window = std::make_unique<MainWindowLogic>(program->mainWindowParts());
         return *program;
