@@ -3,7 +3,7 @@
 // display, e.g. under xvfb-run), without (0) and with (1) the program's backplot in the picture
 // area, and once more with the plot trace on, which reads the axes' actual positions every tick
 // and gives the worst following error (counts). One iteration each; the counters are the figures:
-//   xvfb-run -a build/bin/stream_timing_bench --benchmark_min_time=1x
+//   xvfb-run -a build/bin/stream_timing_bench
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

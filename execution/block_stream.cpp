@@ -231,8 +231,19 @@ bool ProgramRun::ticksOnStreamThread() {
     noteStandingAxes();
     TickRunEnd end = TickRunEnd::BlockEnd;
     double lastPaint = -kPaintInterval;
-    env_.streamThread->run([&] { end = tickRun(); }, [&] { betweenTicksOnWindowThread(lastPaint); },
+    // The stream's thread starts with the motion priority this thread holds; this thread then
+    // gives its own back, so that its paints and the window system never come before a tick.
+    bool windowThreadLowered = false;
+    env_.streamThread->run([&] { end = tickRun(); },
+                           [&] {
+                               if (!windowThreadLowered) {
+                                   env_.motion.setMotionPriority(false);
+                                   windowThreadLowered = true;
+                               }
+                               betweenTicksOnWindowThread(lastPaint);
+                           },
                            kGesturePollSeconds);
+    if (windowThreadLowered) env_.motion.setMotionPriority(true);
     // The stream's thread has ended: what it found is dealt with here, as after a tick on this
     // thread.
     switch (end) {

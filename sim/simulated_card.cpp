@@ -135,7 +135,7 @@ bool SimulatedCard::waitChipReady(Lm629Chip& c) {
 
 std::int32_t SimulatedCard::doPoints(const std::array<std::int32_t, 4>& targets) {
     const SimTime tick = timer_.nextTickAfter(timebase_->now());
-    timebase_->waitUntil(tick);
+    timebase_->waitUntilTick(tick);
     advanceTo(timebase_->now());
 
     // What the library does on the bus: LTRJ with only a new absolute position for every

@@ -17,4 +17,16 @@ void RealTimebase::waitUntil(SimTime t) {
     std::this_thread::sleep_until(start_ + std::chrono::nanoseconds(t));
 }
 
+void RealTimebase::waitUntilTick(SimTime t) {
+    // The driver polls the timer's output on the card, as this does the PC's clock for the
+    // last stretch: a thread put to sleep wakes when the system gets round to it, on a virtual
+    // machine often milliseconds late, and the tick with it. The first part of the wait still
+    // sleeps: the kernel holds a real-time thread that never sleeps back for 50 ms of every
+    // second (sched_rt_runtime_us), and the stream would stand still meanwhile.
+    constexpr SimTime kPolled = 1400 * kMicrosecond;
+    if (t - now() > kPolled) waitUntil(t - kPolled);
+    while (now() < t) {
+    }
+}
+
 }  // namespace vantor::sim

@@ -22,6 +22,9 @@ class Timebase {
     virtual void chargeClockRead() = 0;
     // Returns once simulated time has reached `t` (at once when it already has).
     virtual void waitUntil(SimTime t) = 0;
+    // The same, returning within microseconds of `t`: the card's interval timer as the driver
+    // polls it for the next tick of the point stream.
+    virtual void waitUntilTick(SimTime t) { waitUntil(t); }
     virtual bool isVirtual() const = 0;
 };
 
@@ -61,6 +64,7 @@ class RealTimebase final : public Timebase {
     void chargeRegisterAccess() override {}
     void chargeClockRead() override {}
     void waitUntil(SimTime t) override;
+    void waitUntilTick(SimTime t) override;
     bool isVirtual() const override { return false; }
 
   private:

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWidget>
 
@@ -267,6 +268,8 @@ void QtOperatorInterface::handlePendingEvents() {
 void QtOperatorInterface::handleEventsWithoutInput() {
     if (sync_) sync_();
     InputBlocker blocker(mainWindow_);
+    // The caller serves the card itself (a point stream on its own thread owns it meanwhile).
+    const QSignalBlocker clockServiceHeld(clockService_);
     QCoreApplication::processEvents();
 }
 
