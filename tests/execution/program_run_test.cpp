@@ -282,7 +282,11 @@ struct OpPauseCase {
     bool reset;
 };
 
-class OpPause : public test::RunFixture, public ::testing::WithParamInterface<OpPauseCase> {};
+void PrintTo(const OpPauseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OpPause : public ProgramRunTest, public ::testing::WithParamInterface<OpPauseCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Pauses, OpPause,
                          ::testing::Values(OpPauseCase{"BeforeABlockResumed", 1, "G4 P1", false},
@@ -312,12 +316,7 @@ TEST_P(OpPause, WaitsWhereTheProgramIsAndGoesOnFromThere) {
     std::optional<InPause> seen;
     bool left = false;
     if (c.reset) op.answerMessageBox(MessageAnswer::Yes);  // "rewind the program?"
-    std::function<void()> check;
-    check = [&] {
-        if (p.run.phase != RunPhase::Paused) {
-            op.scheduleAt(now() + 0.05, check);
-            return;
-        }
+    whenPaused([&] {
         seen = InPause{p.mainWindow[ctl::kStartButton].caption,
                        p.mainWindow[ctl::kStopButton].caption,
                        p.mainWindow[ctl::kStatusLine2].caption,
@@ -335,8 +334,7 @@ TEST_P(OpPause, WaitsWhereTheProgramIsAndGoesOnFromThere) {
         } else {
             window->startButton();  // Resume
         }
-    };
-    op.scheduleAt(now() + 0.05, check);
+    });
     // After the pause: where X is while Z comes down, and whether the spindle turns in the cut.
     std::vector<std::pair<double, double>> xWhileZDescends;
     std::optional<bool> spindleInTheCut;
