@@ -60,7 +60,7 @@ int ChuckModel::standAt(Vec3 nose) const {
 
 void ChuckModel::release(SimTime now, Vec3 nose, std::vector<std::string>& faults,
                          CarouselModel* carousel) {
-    if (toolInChuck_ == 0) return;
+    if (toolInChuck_ == 0 || toolSticks_) return;
     const int tool = toolInChuck_;
     toolInChuck_ = 0;
     if (hand_ == 0) {

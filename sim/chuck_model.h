@@ -55,6 +55,11 @@ class ChuckModel {
     const std::map<int, int>& standContents() const { return standContents_; }
     double toolLength() const;
 
+    // A fault: the tool sticks in the chuck (a taper that has seized). The drawbar still goes
+    // down, but the tool stays in the spindle and the sensor keeps reading it.
+    void setToolSticks(bool sticks) { toolSticks_ = sticks; }
+    bool toolSticks() const { return toolSticks_; }
+
     // The operator's hand at the chuck, holding `tool` (0: an empty hand ready to take one).
     void putOperatorHandAtChuck(int tool) { hand_ = tool; }
     // Takes the hand away; returns the tool it holds (now on the bench), 0 when none.
@@ -86,6 +91,7 @@ class ChuckModel {
     bool coneCleaner_ = false;
     int toolInChuck_ = 0;
     int hand_ = -1;  // -1: the operator's hand is not at the chuck
+    bool toolSticks_ = false;
 };
 
 }  // namespace vantor::sim

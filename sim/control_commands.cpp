@@ -26,6 +26,7 @@ constexpr const char* kHelp =
     "remote-stop on|off          the remote box's stop button held\n"
     "door open|closed            the safety shield (a locked shield does not open)\n"
     "hand TOOL|empty|off         the operator's hand at the chuck, holding TOOL or empty\n"
+    "tool-stick on|off           the tool sticks in the chuck (opening does not release it)\n"
     "carousel-jam on|off         the carousel wheel is jammed where it stands\n"
     "serial-trace [LINES]        the newest bytes on the serial devices' lines (40)\n"
     "help                        this list\n";
@@ -141,6 +142,9 @@ std::string execute(SimulatedCard& card, const std::vector<std::string>& w) {
         if (tool != 0 && m.description().tool(tool) == nullptr)
             throw Failure{"the machine file has no tool " + w[1]};
         m.chuck().putOperatorHandAtChuck(tool);
+    } else if (verb == "tool-stick") {
+        need(1);
+        m.chuck().setToolSticks(onOff(w[1]));
     } else if (verb == "carousel-jam") {
         need(1);
         if (!m.carousel().present()) throw Failure{"this machine has no carousel"};

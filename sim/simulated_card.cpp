@@ -235,6 +235,7 @@ CardSnapshot SimulatedCard::snapshot() {
     s.doorClosed = machine_.doorClosed();
     s.doorLocked = machine_.doorLocked(now_);
     s.toolInChuck = machine_.chuck().toolInChuck();
+    s.toolSticks = machine_.chuck().toolSticks();
     s.drawbarDown = machine_.chuck().drawbarDown();
     s.drawbarUp = machine_.chuck().drawbarUp();
     s.probeTouching = machine_.probeTouching();
@@ -340,7 +341,7 @@ std::string describe(const CardSnapshot& s) {
     out << "coolant = " << yes(s.coolant) << '\n';
     out << "door_closed = " << yes(s.doorClosed) << '\n';
     out << "door_locked = " << yes(s.doorLocked) << '\n';
-    out << "tool_in_chuck = " << s.toolInChuck << '\n';
+    out << "tool_in_chuck = " << s.toolInChuck << (s.toolSticks ? " sticks" : "") << '\n';
     out << "drawbar = " << (s.drawbarDown ? "down" : s.drawbarUp ? "up" : "moving") << '\n';
     out << "probe_touching = " << yes(s.probeTouching) << '\n';
     out << "probe_stuck_closed = " << yes(s.probeStuckClosed) << '\n';

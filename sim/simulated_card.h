@@ -52,6 +52,7 @@ struct CardSnapshot {
     bool doorClosed = false;
     bool doorLocked = false;
     int toolInChuck = 0;
+    bool toolSticks = false;  // the fault: the chuck does not let its tool go
     bool drawbarDown = false;
     bool drawbarUp = true;
     bool probeTouching = false;

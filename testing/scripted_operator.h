@@ -82,8 +82,14 @@ class ScriptedOperator final : public OperatorInterface {
     void closeSplash() override { splashUp_ = false; }
     void handlePendingEvents() override;
     bool handlingPendingEvents() const override { return handlingDepth_ > 0; }
-    void repaintMainWindow() override { ++repaints_; }
+    void repaintMainWindow() override {
+        ++repaints_;
+        if (onRepaint) onRepaint();
+    }
     int repaints() const { return repaints_; }
+    // Runs at every repaint of the main window: the operator acting on what the window shows at
+    // a moment that handles no events (the "Dwell" of a run).
+    std::function<void()> onRepaint;
 
   private:
     struct Scheduled {

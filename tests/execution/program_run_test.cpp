@@ -271,6 +271,125 @@ TEST_F(ProgramRunTest, ALegAfterAPauseStartsFromWhereTheOperatorJogged) {
     EXPECT_LE(std::abs(desiredCounts(2)), 1);
 }
 
+// Pause 1 (the operator presses Escape while the machine dwells: the run pauses before its next
+// block) and pause 3 (the program's M0, after the op). Neither switches the spindle off nor
+// raises Z: the machine waits where the program left it. In the pause the operator jogs X over
+// and Z up. Resume takes the table back first, with Z still up, then Z down, and cuts the block
+// from the program's position; Reset ends the run there with the spindle off.
+struct OpPauseCase {
+    const char* name;
+    int pause;
+    const char* waitLine;  // the op before the block
+    bool reset;
+};
+
+void PrintTo(const OpPauseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OpPause : public ProgramRunTest, public ::testing::WithParamInterface<OpPauseCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Pauses, OpPause,
+                         ::testing::Values(OpPauseCase{"BeforeABlockResumed", 1, "G4 P1", false},
+                                           OpPauseCase{"BeforeABlockReset", 1, "G4 P1", true},
+                                           OpPauseCase{"AfterAnOpResumed", 3, "M0", false},
+                                           OpPauseCase{"AfterAnOpReset", 3, "M0", true}),
+                         [](const auto& one) { return std::string(one.param.name); });
+
+TEST_P(OpPause, WaitsWhereTheProgramIsAndGoesOnFromThere) {
+    const OpPauseCase& c = GetParam();
+    started([](MachineConfig& config) { config.spindle.mode = 2; });
+    ASSERT_TRUE(preprocessed(std::string("G20 G90\nG0 X0 Y0 Z0\nM3\n") + c.waitLine +
+                             "\nG1 X1 F60\nM5\nM30\n"));
+    ControlProgram& p = *program;
+    bool pressed = false;
+    op.onRepaint = [&] {
+        if (!pressed && c.pause == 1 && p.mainWindow[ctl::kStatusLine2].caption == "Dwell") {
+            pressed = true;
+            input.escape = true;
+        }
+    };
+    struct InPause {
+        std::string start, stop, status, log;
+        bool flashing = false, jogPanel = false, spindle = false;
+        std::int64_t x = 0, z = 0;
+    };
+    std::optional<InPause> seen;
+    bool left = false;
+    if (c.reset) op.answerMessageBox(MessageAnswer::Yes);  // "rewind the program?"
+    whenPaused([&] {
+        seen = InPause{p.mainWindow[ctl::kStartButton].caption,
+                       p.mainWindow[ctl::kStopButton].caption,
+                       p.mainWindow[ctl::kStatusLine2].caption,
+                       logText(),
+                       p.run.statusFlashing,
+                       p.mainWindow[ctl::kJogPanel].enabled,
+                       machine().snapshot().spindleRunning,
+                       desiredCounts(0),
+                       desiredCounts(2)};
+        input.escape = false;
+        ASSERT_TRUE(p.motion.moveXYZAndWait(p.config().rapidAccel[0], 1, 2, 0, 0.5));
+        left = true;
+        if (c.reset) {
+            window->stopButtonDown();  // reads "Reset"
+        } else {
+            window->startButton();  // Resume
+        }
+    });
+    // After the pause: where X is while Z comes down, and whether the spindle turns in the cut.
+    std::vector<std::pair<double, double>> xWhileZDescends;
+    std::optional<bool> spindleInTheCut;
+    input.beforeQuery = [&] {
+        if (!left) return;
+        const double z = p.chips.desiredPosition(2);
+        if (z > 0.05 && z < 0.45) xWhileZDescends.emplace_back(p.chips.desiredPosition(0), z);
+        const double x = p.chips.desiredPosition(0);
+        if (!spindleInTheCut && z < 0.01 && x > 0.25 && x < 0.75)
+            spindleInTheCut = machine().snapshot().spindleRunning;
+    };
+
+    window->startButton();
+    op.onRepaint = nullptr;  // its state ends with the test, before the program's exit repaints
+    input.beforeQuery = nullptr;
+
+    ASSERT_TRUE(seen.has_value()) << "the run never paused";
+    EXPECT_EQ(seen->start, "Resu&me");
+    EXPECT_EQ(seen->stop, "Reset");
+    EXPECT_EQ(seen->status, "PAUSED");
+    EXPECT_EQ(seen->flashing, c.pause == 3);
+    EXPECT_TRUE(seen->jogPanel);
+    EXPECT_TRUE(seen->spindle) << "the pause leaves the program's spindle turning";
+    EXPECT_LE(std::abs(seen->x), 1);
+    EXPECT_LE(std::abs(seen->z), 1) << "Z stays down where the program left it";
+    const std::string pauseLine = "CMRUN: pauseflag " + std::to_string(c.pause);
+    EXPECT_EQ(logLinesWith(seen->log, pauseLine).size(), 1u);
+    // Pause 1 is the block's own (its line is logged); pause 3 comes before the block is read.
+    EXPECT_EQ(logLinesWith(seen->log, "CMRUN: CM move").size(), c.pause == 1 ? 1u : 0u);
+
+    const std::string log = logText();
+    EXPECT_EQ(p.run.phase, RunPhase::Idle);
+    EXPECT_EQ(p.mainWindow[ctl::kStartButton].caption, "&Start");
+    EXPECT_FALSE(machine().snapshot().spindleRunning);
+    if (c.reset) {
+        EXPECT_EQ(
+            logLinesWith(log, "CMRUN: rewind after pauseflag " + std::to_string(c.pause)).size(),
+            1u);
+        EXPECT_EQ(logLinesWith(log, "RESET bracket.nc |at ").size(), 1u);
+        EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 2)), 1) << "nothing moved after it";
+        EXPECT_LE(std::abs(desiredCounts(2) - countsOf(2, 0.5)), 1);
+        return;
+    }
+    EXPECT_EQ(logLinesWith(log, "CMRUN: unpaused " + std::to_string(c.pause)).size(), 1u);
+    EXPECT_EQ(logLinesWith(log, "END   bracket.nc").size(), 1u);
+    ASSERT_FALSE(xWhileZDescends.empty()) << "Z came down after the resume";
+    for (const auto& [x, z] : xWhileZDescends)
+        EXPECT_NEAR(x, 0, 1e-6) << "Z at " << z << " over the program's X";
+    ASSERT_TRUE(spindleInTheCut.has_value());
+    EXPECT_TRUE(*spindleInTheCut);
+    EXPECT_LE(std::abs(desiredCounts(0) - countsOf(0, 1)), 1);
+    EXPECT_LE(std::abs(desiredCounts(2)), 1);
+}
+
 // A pause may stay open for minutes: the run handles the window's events at the pace of its
 // timers (every 50 ms), not after every 1 ms poll of the card, and still sees Resume.
 TEST_F(ProgramRunTest, APauseHandlesTheWindowsEventsAtTheWindowsPace) {

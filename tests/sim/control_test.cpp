@@ -57,6 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"remote-start on",
                     [](SimulatedCard& c) { return c.machine().remoteStartPressed(); }},
         CommandCase{"door open", [](SimulatedCard& c) { return !c.machine().doorClosed(); }},
+        CommandCase{"tool-stick on",
+                    [](SimulatedCard& c) {
+                        return c.machine().chuck().toolSticks() &&
+                               describe(c.snapshot()).find("tool_in_chuck = 1 sticks\n") !=
+                                   std::string::npos;
+                    }},
         CommandCase{"hand empty",
                     [](SimulatedCard& c) { return c.machine().chuck().operatorHandAtChuck(); }},
         CommandCase{"power-cycle", [](SimulatedCard& c) { return c.readRegister(0) == 0x84; }}),

@@ -174,6 +174,22 @@ TEST_F(ChuckStands, OpeningOverAFullStandDropsTheTool) {
     EXPECT_EQ(events[0], "tool 1 dropped onto stand 2, which holds tool 2");
 }
 
+TEST_F(ChuckStands, AToolThatSticksStaysInTheChuckUntilItIsFreed) {
+    chuck.setToolSticks(true);
+    cycle(true, standOne);
+    EXPECT_TRUE(chuck.drawbarDown()) << "the drawbar goes down all the same";
+    EXPECT_EQ(chuck.toolInChuck(), 1);
+    EXPECT_EQ(chuck.toolInStand(1), 0);
+    cycle(false, standOne);
+    EXPECT_EQ(chuck.toolInChuck(), 1);
+    EXPECT_TRUE(events.empty()) << "nothing fell";
+
+    chuck.setToolSticks(false);
+    cycle(true, standOne);
+    EXPECT_EQ(chuck.toolInChuck(), 0);
+    EXPECT_EQ(chuck.toolInStand(1), 1);
+}
+
 TEST_F(ChuckStands, TheOperatorTakesAndGivesToolsByHand) {
     chuck.putOperatorHandAtChuck(0);
     cycle(true, elsewhere);

@@ -108,6 +108,65 @@ TEST_F(ProgramToolChange, AFailedChangeStopsTheRunBeforeItsNextMove) {
     EXPECT_TRUE(p.mainWindow[ctl::kJogPanel].enabled);
 }
 
+// The tool sticks in the chuck while a program puts it away: the drawbar goes down at its stand,
+// Z lifts, and the chuck closes on the tool still in it. Nobody knows any more what the spindle
+// holds, so the program ends there, the machine stopped and safe.
+class EjectFailure : public ProgramToolChange, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Drives, EjectFailure, ::testing::Bool(), [](const auto& one) {
+    return std::string(one.param ? "Serial" : "Card");
+});
+
+TEST_P(EjectFailure, EndsTheProgramWithTheToolLiftedOverItsStand) {
+    ControlProgram& p = start(GetParam() ? serialMachine() : parallelMachine(),
+                              [](MachineConfig& c) { c.spindle.mode = 2; });
+    preprocessed("G20 G90\nG0 X1 Y1\nM3\nT5 M6\nG0 X2 Y1.5\nM30\n");
+    chuckModel().setToolSticks(true);
+    p.coordinates.workOrigin = {1, 2, -0.5, 0};
+    const std::array<double, 4> origin = p.coordinates.workOrigin;
+    bool programHadTheSpindleOn = false;
+    const auto showStatus = p.events.statusText;
+    p.events.statusText = [&](std::string_view text) {
+        if (text == toolmsg::kWaitingStatus && !programHadTheSpindleOn)
+            programHadTheSpindleOn = p.io.spindleCoolant.programSpindleOn;
+        showStatus(text);
+    };
+
+    try {
+        window->startButton();
+        FAIL() << "the program went on";
+    } catch (const ProgramEnded& ended) {
+        EXPECT_EQ(ended.status, 1);
+    }
+
+    EXPECT_TRUE(programHadTheSpindleOn);
+    EXPECT_EQ(programEnd.ends, 1);
+    EXPECT_EQ(systemMessages(), std::vector<std::string>{std::string(kEjectFailure)});
+    EXPECT_TRUE(operatorMessages().empty()) << "no identify prompt: the program has ended";
+    // Tool 3 is still clamped, its stand empty; the program's table and origin say so too.
+    EXPECT_EQ(chuckModel().toolInChuck(), 3);
+    EXPECT_EQ(chuckModel().toolInStand(3), 0);
+    EXPECT_TRUE(sim->card().machine().events().empty()) << "nothing fell";
+    EXPECT_EQ(p.tools.currentTool(), 3);
+    for (std::size_t a = 0; a < 3; ++a)
+        EXPECT_DOUBLE_EQ(p.coordinates.workOrigin[a], origin[a]) << "axis " << a;
+    // Z at safe height over tool 3's stand (nose at X 6 Y 17.5).
+    EXPECT_NEAR(travel(2), test::kHomeTravel[2], 0.01);
+    const sim::CardSnapshot after = sim->card().snapshot();
+    EXPECT_NEAR(after.spindleNose.x, 6, 0.01);
+    EXPECT_NEAR(after.spindleNose.y, 17.5, 0.01);
+    EXPECT_FALSE(after.spindleRunning);
+    EXPECT_EQ(after.toolOutputs, 0);
+    EXPECT_TRUE(after.brakeEngaged);
+    EXPECT_FALSE(after.amplifiersEnabled);
+    const std::string log = logText();
+    for (const char* line : {"CMRUN: auto toolchange from 3 (auto) to 5 (auto)", "Eject Failure",
+                             "chuck not confirmed: exit", "ABORT change.nc |at "})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+    EXPECT_EQ(log.find("noncm move which=3 endp=2,1.5"), std::string::npos) << log;
+    EXPECT_EQ(log.find("END   change.nc"), std::string::npos) << log;
+}
+
 // Start refuses a run the machine is not ready for: the refusal is said, the run is not
 // logged as started, and nothing moves, turns or opens.
 struct StartRefusal {
