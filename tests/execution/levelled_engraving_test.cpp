@@ -310,7 +310,7 @@ TEST_F(ProbedEngravingTest, TheMachinesOwnScanLevelsTheLetteringToAnEvenDepth) {
     s.axis1Step = s.axis2Step = 0.1;
     s.axis1Size = s.axis2Size = 0;
     s.axis3Limit = 0.5;
-    s.scanSpeed = 4;  // a fine scan: the probe backs off at a tenth of it
+    s.scanSpeed = 10;  // a fine scan: the probe backs off at a tenth of it
     window->scanButton();
     ASSERT_EQ(systemMessages().back(), ProbeScanner::kCompleted);
     ASSERT_EQ(p.scan.scanPoints.size(), 1u);
