@@ -1,5 +1,6 @@
 // The two touches of the digitiser: sideways in the X/Y plane for the trace, downwards along
 // the third scan axis for the grid.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -14,6 +15,9 @@ namespace {
 constexpr double kBackOffSeconds = 2.0;  // a sideways back-off frees the probe within this
 // The slow second touch goes this far (inches) either side of the first one's edge.
 constexpr double kRetouchReach = 0.002;
+// How far over its edge a touch leaves the probe (inches): some tens of counts, far more than
+// the axes' settling moves it even over a steep slope.
+constexpr double kClearanceAfterTouch = 0.002;
 
 // Where the probe came free while backing off: between the axis' positions at the last poll
 // that saw it closed and the first that saw it open. The encoder's position, not the chip's
@@ -182,7 +186,10 @@ DepthResult ProbeScanner::probeDown(int axis) {
                     (s_.env.board.readRegister(reg::kHomeInputs) & (1 << a)) == 0)
                     endOfTravel = true;
             if (endOfTravel) return true;
-            if (edge.seen(io.probeTouched(), s_.chips.realPosition(axis))) return true;
+            // The probe first, then the axis: read in one order on every build, since each
+            // read takes its time on the bus and the axis moves meanwhile.
+            const bool touching = io.probeTouched();
+            if (edge.seen(touching, s_.chips.realPosition(axis))) return true;
             // At the top of the back-off and still touching: the probe is held.
             stillTouching = sup.trajectoryComplete(axis);
             return stillTouching;
@@ -232,6 +239,23 @@ DepthResult ProbeScanner::probeDown(int axis) {
             break;
         case MoveEnd::Stopped:
             result.code = 2;
+            return result;
+        case MoveEnd::Fault:
+        case MoveEnd::TimedOut:
+        case MoveEnd::Contact:
+            return fault();
+    }
+    // The slow touch stops the probe on its edge, where the axes' last fraction of a count of
+    // settling opens and closes it: the moves that follow (the step to the next point, the rise
+    // at a row's end) must see it open, so it is lifted clear of the point first.
+    switch (sup.moveAxisAndWait(
+        axis, acceleration, speed,
+        std::max(s_.chips.desiredPosition(axis), result.height + kClearanceAfterTouch * k),
+        OnContact::Ignore)) {
+        case MoveEnd::Arrived:
+            break;
+        case MoveEnd::Stopped:
+            result.code = 2;
             break;
         case MoveEnd::Fault:
         case MoveEnd::TimedOut:
@@ -274,7 +298,8 @@ MoveEnd ProbeScanner::touchAgainSlowly(int axis, double& height) {
     ContactEdge edge;
     bool opened = false;
     const WaitEnd up = sup.waitUntil(limit, [&] {
-        opened = edge.seen(io.probeTouched(), s_.chips.realPosition(axis));
+        const bool touching = io.probeTouched();
+        opened = edge.seen(touching, s_.chips.realPosition(axis));
         return opened || sup.trajectoryComplete(axis);
     });
     if (up != WaitEnd::Reached) return ended(up);

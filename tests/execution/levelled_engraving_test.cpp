@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/number_format.h"
 #include "preprocessor/program_levelling.h"
 #include "scan/points_records.h"
 #include "scan/probe_scanner.h"
@@ -201,6 +202,8 @@ class LevelledEngravingTest : public test::RunFixture {
         ASSERT_GT(levelledDepths.size(), 100u);
         const auto [shallowest, deepest] =
             std::minmax_element(levelledDepths.begin(), levelledDepths.end());
+        RecordProperty("levelled_depth_counts",
+                       formatShortest(*shallowest) + " .. " + formatShortest(*deepest));
         EXPECT_GE(*shallowest, programmed - counts) << "levelled";
         EXPECT_LE(*deepest, programmed + counts) << "levelled";
 
@@ -310,7 +313,7 @@ TEST_F(ProbedEngravingTest, TheMachinesOwnScanLevelsTheLetteringToAnEvenDepth) {
     s.axis1Step = s.axis2Step = 0.1;
     s.axis1Size = s.axis2Size = 0;
     s.axis3Limit = 0.5;
-    s.scanSpeed = 4;  // a fine scan: the probe backs off at a tenth of it
+    s.scanSpeed = 10;  // a fine scan: the probe backs off at a tenth of it
     window->scanButton();
     ASSERT_EQ(systemMessages().back(), ProbeScanner::kCompleted);
     ASSERT_EQ(p.scan.scanPoints.size(), 1u);
@@ -338,10 +341,10 @@ TEST_F(ProbedEngravingTest, TheMachinesOwnScanLevelsTheLetteringToAnEvenDepth) {
     ASSERT_FALSE(p.scan.scanUnsaved);
 
     touchOff();
-    // A count more than with the heights worked out from the solid: each probed height (and the
-    // zero at the origin) is where the probe opened between two polls, and the points file keeps
-    // four decimals (two counts) of it.
-    expectTheLevelledLetteringCutsEvenlyDeep(folder / "PLATE.TXT", 3);
+    // The same two counts as with the heights worked out from the solid, with little to spare:
+    // each probed height (and the zero at the origin) is the encoder's count where the probe
+    // opened, and the points file keeps four decimals (two counts) of it.
+    expectTheLevelledLetteringCutsEvenlyDeep(folder / "PLATE.TXT", 2);
 }
 
 }  // namespace

@@ -99,6 +99,31 @@ TEST_F(ProbingTest, AHundredTouchesOfOnePointAgreeWithinACount) {
     EXPECT_LE(std::fabs(standOff(ball)), kCount);
 }
 
+// The moves after a touch (the step to the next point, the rise at a row's end) stop at any
+// contact: a probe left on the edge it measured would close again on the axis' own jitter and
+// end the scan. The touch leaves it clear of the point, and it stays open while the axis rests.
+TEST_F(ProbingTest, ATouchLeavesTheProbeClearOfThePointItMeasured) {
+    ControlProgram& p = started();
+    settings().axis3Limit = 1;
+    for (const double scanSpeed : {4.0, 10.0, 40.0}) {
+        placeBall(6, 5.5, 1.4);  // over the block's top
+        settings().scanSpeed = scanSpeed;
+        const DepthResult depth = p.scanner.probeDown(2);
+        ASSERT_EQ(depth.code, 0) << scanSpeed;
+        bool closed = false;
+        const double until = now() + 0.5;
+        while (now() < until)
+            closed = closed || vm().probeTouching();
+        EXPECT_FALSE(closed) << scanSpeed;
+        EXPECT_GE(standOff(vm().probeCentre()), 20 * kCount) << scanSpeed;
+        // Clear by a little only: the height is where the probe came free, not where it rests.
+        EXPECT_LE(standOff(vm().probeCentre()), 0.005) << scanSpeed;
+        const sim::Vec3 ball =
+            ballAt(p.chips.desiredPosition(0), p.chips.desiredPosition(1), depth.height);
+        EXPECT_LE(std::fabs(standOff(ball)), kCount) << scanSpeed;
+    }
+}
+
 TEST_F(ProbingTest, ThreeRowsOfFourPointsWriteTheFilesLineByLine) {
     ControlProgram& p = started();
     placeBall(20, 12, 0.3);  // over the bare table
