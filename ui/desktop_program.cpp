@@ -58,6 +58,7 @@ DesktopProgram::DesktopProgram(const ProgramLocations& locations,
     // Where the pointer is (over the Stop button, off the window) is asked of this window.
     input_.attachWindow(&window.widgets());
     dialogs_.keepClockServed(clock);
+    dialogs_.holdClockServiceWhile([this] { return program.streamThread.streaming(); });
 }
 
 }  // namespace vantor::ui

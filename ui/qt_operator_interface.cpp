@@ -268,8 +268,8 @@ void QtOperatorInterface::handlePendingEvents() {
 void QtOperatorInterface::handleEventsWithoutInput() {
     if (sync_) sync_();
     InputBlocker blocker(mainWindow_);
-    // The caller serves the card itself (a point stream on its own thread owns it meanwhile).
-    const QSignalBlocker clockServiceHeld(clockService_);
+    const QSignalBlocker clockServiceHeld(clockServiceHeld_ && clockServiceHeld_() ? clockService_
+                                                                                   : nullptr);
     QCoreApplication::processEvents();
 }
 

@@ -4,6 +4,7 @@
 #include <QSizeF>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/operator_interface.h"
@@ -30,6 +31,11 @@ class QtOperatorInterface final : public OperatorInterface {
     // Keeps `clock` read while the program waits for the operator (in a dialog or idle in the
     // event loop): the card's clock serves the simulated card from those reads.
     void keepClockServed(Clock& clock);
+    // While `streaming` holds, a block streams on its own thread and owns the card: the clock
+    // service waits, in the paint passes between its ticks, rather than read the card's clock.
+    void holdClockServiceWhile(std::function<bool()> streaming) {
+        clockServiceHeld_ = std::move(streaming);
+    }
 
     MessageAnswer messageBox(const MessageBoxRequest& request) override;
     std::string numericEntry(const NumericEntryRequest& request) override;
@@ -50,6 +56,7 @@ class QtOperatorInterface final : public OperatorInterface {
     std::function<void()> sync_;
     std::unique_ptr<About> splash_;
     QTimer* clockService_ = nullptr;
+    std::function<bool()> clockServiceHeld_;
     int handlingDepth_ = 0;
 };
 
