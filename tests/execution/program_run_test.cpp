@@ -42,6 +42,15 @@ constexpr const char* kLongLine =
     "M5\n"
     "M30\n";
 
+// The largest distance in XY between where a tick sent the axes and where they were.
+double worstFollowingError(const PlotFileContents& plot) {
+    double worst = 0;
+    for (std::size_t i = 0; i < plot.actual.size() && i < plot.commanded.size(); ++i)
+        worst = std::max(worst, std::hypot(plot.actual[i].x - plot.commanded[i].x,
+                                           plot.actual[i].y - plot.commanded[i].y));
+    return worst;
+}
+
 std::vector<std::string> logLinesWith(const std::string& log, const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(log);
@@ -122,10 +131,7 @@ TEST_F(ProgramRunTest, APreprocessedProgramRunsToItsEndAndPlotsItsPath) {
     ASSERT_TRUE(plot);
     ASSERT_EQ(plot->actual.size(), plot->commanded.size());
     ASSERT_GT(plot->actual.size(), 600u);
-    double worst = 0;
-    for (std::size_t i = 0; i < plot->actual.size(); ++i)
-        worst = std::max(worst, std::hypot(plot->actual[i].x - plot->commanded[i].x,
-                                           plot->actual[i].y - plot->commanded[i].y));
+    const double worst = worstFollowingError(*plot);
     RecordProperty("worst_following_error_inch", std::to_string(worst));
     EXPECT_LT(worst, 0.01);
 }
@@ -660,12 +666,10 @@ TEST_F(ThreadedStreamTest, AProgramRunsToItsEndOnTheStreamsThread) {
     EXPECT_FALSE(program->streamThread.streaming());
     const auto plot = readPlotFile(part.string() + ".NCP");
     ASSERT_TRUE(plot);
+    ASSERT_EQ(plot->actual.size(), plot->commanded.size());
     ASSERT_GT(plot->commanded.size(), 600u);
     EXPECT_EQ(static_cast<long>(plot->commanded.size()), program->programRun.streamTiming().ticks);
-    double worst = 0;
-    for (std::size_t i = 0; i < plot->actual.size(); ++i)
-        worst = std::max(worst, std::hypot(plot->actual[i].x - plot->commanded[i].x,
-                                           plot->actual[i].y - plot->commanded[i].y));
+    const double worst = worstFollowingError(*plot);
     EXPECT_LT(worst, 0.01);
 }
 
